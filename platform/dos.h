@@ -1,0 +1,86 @@
+// The DOS services the programs use, over the host file system: drives shown as host
+// directories, 8.3 names (aliases for host names that are not valid DOS names), directory
+// searches, buffered streams in binary and text mode, the environment, free-memory figures and
+// a command interpreter of our own (del, rename, running a program of the programs' directory).
+//
+// Paths are DOS paths ("C:\PICS\A.JPG", relative ones resolved against the current drive and
+// its current directory). Every call reaches the installed Machine's Dos object.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// ---- Streams ---------------------------------------------------------------------------------
+struct DosFile;  // opaque
+
+// `mode` as the C library takes it: "rb", "wb", "ab", "r+b", "rt", "wt", "at" ("r" alone is text).
+// Returns nullptr when the file cannot be opened.
+DosFile* fileOpen(const char* path, const char* mode);
+int fileClose(DosFile* f);  // 0, or -1 when buffered data could not be written
+size_t fileRead(void* dst, size_t size, size_t count, DosFile* f);
+size_t fileWrite(const void* src, size_t size, size_t count, DosFile* f);
+int fileGetc(DosFile* f);              // next byte, or -1 at end of file or error
+int fileUngetc(int byte, DosFile* f);  // pushes one byte back; returns it, or -1
+// Reads up to n - 1 bytes through the first line end (kept, as "\n" in text mode); null ends.
+char* fileGets(char* dst, int n, DosFile* f);
+int filePuts(const char* s, DosFile* f);
+int fileSeek(DosFile* f, long offset, int whence);  // whence as SEEK_SET / SEEK_CUR / SEEK_END
+long fileTell(DosFile* f);
+bool fileEof(DosFile* f);
+bool fileError(DosFile* f);
+// Sets the stream's buffer size (before the first read or write).
+int fileSetBuffer(DosFile* f, size_t size);
+
+// ---- Directory search ------------------------------------------------------------------------
+namespace attr {
+constexpr uint8_t readOnly = 0x01, hidden = 0x02, system = 0x04, volume = 0x08, directory = 0x10,
+                  archive = 0x20;
+}
+
+struct FindData {
+    char name[13] = {};  // 8.3 name, upper case
+    uint8_t attrib = 0;
+    uint16_t time = 0;   // DOS packed: hour << 11 | minute << 5 | second / 2
+    uint16_t date = 0;   // DOS packed: (year - 1980) << 9 | month << 5 | day
+    uint32_t size = 0;
+    int handle = -1;     // search state, owned by the DOS layer
+};
+
+// Starts a search for `pathMask` ("C:\PICS\*.JPG"); normal files always match, directories,
+// hidden and system files only when their bit is in `attrib`. 0 on a match, -1 when none.
+int findFirst(const char* pathMask, FindData& found, uint8_t attrib);
+int findNext(FindData& found);
+void findClose(FindData& found);  // frees the search state early (findNext frees it at the end)
+
+// ---- Drives and directories ------------------------------------------------------------------
+int currentDrive();               // 0 = A:
+int selectDrive(int drive);       // 0 = A:; returns the number of logical drives
+// Current directory of drive (1 = A:, 0 = current drive), without drive and leading backslash.
+int getCurrentDirectory(int drive, char* dst, size_t size);  // 0, or -1 for a bad drive
+int changeDirectory(const char* path);  // 0, or -1
+int makeDirectory(const char* path);
+int removeFile(const char* path);       // 0, or -1 (errno-like code in lastDosError)
+int renameFile(const char* from, const char* to);
+int lastDosError();
+
+// ---- Environment, memory, commands -----------------------------------------------------------
+const char* getEnv(const char* name);  // nullptr when unset
+uint32_t coreLeft();     // bytes free on the data-segment heap
+uint32_t farCoreLeft();  // bytes free on the far heap
+// Runs one command line through the command interpreter (del, rename, or a program of the
+// programs' own directory). Returns the program's exit code, 0 for a built-in that worked, and a
+// nonzero value when the command failed; messages go to the console as DOS prints them.
+int runCommand(const char* commandLine);
+
+// ---- Host boundary ---------------------------------------------------------------------------
+// Translates a command-line argument that names a host path (it contains "/" or names an existing
+// host file or directory) into its DOS form; anything else comes back unchanged.
+std::string hostArgumentToDos(const std::string& argument);
+// The host path that a DOS path names (for diagnostics and the front-ends); empty when none.
+std::string dosPathToHost(const std::string& dosPath);
+
+}  // namespace pc
