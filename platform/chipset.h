@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/ports.h"
 
 namespace pc {
 
@@ -29,19 +30,23 @@ struct BiosMode {
     ModeGeometry geometry;
 };
 
-class Chipset {
+// As a PortDevice the model sees every port access before the VGA core: it answers the ports
+// and the extended indices of SR/GR/CR that the chip adds (the core tells the current indices)
+// and returns false for everything else. Registers that do not exist read FFh, ignore writes.
+class Chipset : public PortDevice {
 public:
-    virtual ~Chipset() = default;
+    ~Chipset() override = default;
+    // Called once by the Machine that owns the model, before any access.
+    virtual void attach(Machine& m) { machine_ = &m; }
     virtual std::string name() const = 0;
-    // Ports this chip adds or answers differently. Return true when handled; the VGA core
-    // handles the rest. Registers that do not exist read FFh and ignore writes.
-    virtual bool portIn(Machine& m, uint16_t port, uint8_t& value) = 0;
-    virtual bool portOut(Machine& m, uint16_t port, uint8_t value) = 0;
     // Interrupt 10h functions the chip's BIOS adds or answers differently (extensions, its own
-    // mode numbers, VESA). Return true when handled.
-    virtual bool int10(Machine& m, Regs& r) = 0;
+    // mode numbers, VESA). Return true when handled; the standard VGA BIOS handles the rest.
+    virtual bool int10(Regs& r) = 0;
     // The word at C000:xxxx in the video BIOS ROM (identification strings, ATI's port word).
     virtual void fillRom(std::vector<uint8_t>& rom) const = 0;
+
+protected:
+    Machine* machine_ = nullptr;
 };
 
 // Builds a model by its host-option name ("vga", "tseng4000", "vesa", ...) with `videoKB` of

@@ -16,7 +16,6 @@ class VgaCore;
 class Chipset;
 class VideoBios;
 class BiosDataArea;
-class Keyboard;
 class TextConsole;
 class Dos;
 class Clock;
@@ -48,7 +47,6 @@ public:
     Chipset& chipset() { return *chipset_; }
     VideoBios& bios() { return *bios_; }
     BiosDataArea& bda() { return *bda_; }
-    Keyboard& keyboard() { return *keyboard_; }
     TextConsole& console() { return *console_; }
     Dos& dos() { return *dos_; }
     Clock& clock() { return *clock_; }
@@ -70,7 +68,6 @@ private:
     std::unique_ptr<Chipset> chipset_;
     std::unique_ptr<VideoBios> bios_;
     std::unique_ptr<BiosDataArea> bda_;
-    std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<TextConsole> console_;
     std::unique_ptr<Dos> dos_;
     std::unique_ptr<Clock> clock_;
