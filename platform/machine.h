@@ -52,6 +52,9 @@ public:
     Clock& clock() { return *clock_; }
     Signals& signals() { return *signals_; }
 
+    // The processor's interrupt flag (CLI/STI), which bank routines must leave set.
+    bool interruptFlag = true;
+
     void setFrontend(Frontend* f) { frontend_ = f; }
     Frontend* frontend() { return frontend_; }
 

@@ -51,6 +51,9 @@ public:
     void setMode(const ModeGeometry& geometry, bool clear);
     const ModeGeometry& geometry() const;
 
+    // The text buffer at B800h (32 KB: character, attribute, ...), which text modes scan out.
+    std::vector<uint8_t>& textMemory();
+
     std::vector<uint8_t>& vram();
     uint32_t vramBytes() const;
 
