@@ -12,7 +12,7 @@ enum VideoCard : int16_t {
     cardCount
 };
 
-enum PixelDepth : int16_t { depth4, depth8, depth15, depth16, depth24 };
+enum PixelDepth : int16_t { depth4, depth8, depth15, depth16, depth24, depthCount };
 
 // Seven signed 16-bit fields, in this order in memory, in the catalogue and in glimt.cfg.
 struct VideoMode {
@@ -28,5 +28,16 @@ struct VideoMode {
 
 constexpr int kModeListSlots = 25;
 using ModeList = std::array<VideoMode, kModeListSlots>;
+
+// The card names as the user sees them; "?" for a value outside the enumeration, so that a
+// damaged mode record never indexes past the table.
+const char* cardName(int card);
+// Six characters, trailing blanks included ("4 bit " .. "24 bit"); "??????" when out of range.
+const char* viewerDepthLabel(int depth);
+// Three characters (" 16", "256", "32k", "64k", "16M"); "???" when out of range.
+const char* setupDepthLabel(int depth);
+// Bytes one pixel takes in a packed line; 4-bit planar modes answer 0 (8 pixels share a byte),
+// an unknown depth 1.
+int bytesPerPixel(int depth);
 
 }  // namespace display
