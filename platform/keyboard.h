@@ -5,6 +5,8 @@
 
 namespace pc {
 
+class Machine;
+
 namespace key {
 // Raw BIOS words (scan code << 8 | character) for the keys the programs read.
 constexpr uint16_t enter = 0x1C0D, esc = 0x011B, backspace = 0x0E08, tab = 0x0F09, space = 0x3920;
@@ -15,7 +17,17 @@ constexpr uint16_t up = 0x4800, down = 0x5000, left = 0x4B00, right = 0x4D00, pg
 }  // namespace key
 
 // The BIOS word for an ordinary character typed on a US keyboard (scan code of its key in the
-// high byte), for front-ends that know only the character.
+// high byte), for front-ends that know only the character. Control characters 01h..1Ah come from
+// Ctrl and a letter; characters no key produces (above 7Fh) get scan code 0, as Alt+keypad entry
+// gives them.
 uint16_t biosWordForChar(uint8_t c);
+
+// The key services on a given machine; pc.h's poll/keyWaiting/readBiosKey reach the installed one.
+void pollKeyboard(Machine& m);
+bool keyWaiting(Machine& m);  // polls, then head != tail
+// Blocks: while the buffer is empty the front-end gets a waiting safe point, where it must
+// deliver a key or end the run. Without a front-end there is nobody to type, so the program ends
+// with exit code 3 and a message instead of hanging.
+uint16_t readBiosKey(Machine& m);
 
 }  // namespace pc
