@@ -1,0 +1,180 @@
+// Finding, loading and saving glimt.cfg through the DOS layer.
+#include "settings/config_file.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "settings/dos_print.h"
+#include "settings/keyboard.h"
+
+namespace settings {
+
+namespace {
+
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(pc::DosFile* f) : f_(f) {}
+    int get() override { return pc::fileGetc(f_); }
+
+private:
+    pc::DosFile* f_;
+};
+
+class FileSink : public ByteSink {
+public:
+    explicit FileSink(pc::DosFile* f) : f_(f) {}
+    bool put(const uint8_t* data, size_t count) override { return pc::fileWrite(data, 1, count, f_) == count; }
+
+private:
+    pc::DosFile* f_;
+};
+
+bool versionOk(pc::DosFile* f) {
+    FileSource src(f);
+    LeReader in(src);
+    return readVersion(in);
+}
+
+// Opens `path` for reading and records it as the name last tried.
+pc::DosFile* tryOpen(const std::string& path) {
+    state.configPath = path;
+    return pc::fileOpen(path.c_str(), "rb");
+}
+
+// The directory part of a DOS path, through its last backslash or colon.
+std::string directoryOf(const std::string& path) {
+    size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+int16_t loadConfiguration(const char* name) {
+    ViewerSettings& vs = state.vs;
+    vs.modeList.fill(display::VideoMode{});
+    state.workingSlots.fill(-1);
+    state.currentShrink = 1;
+    vs.viewFlags = 0x007E;
+    state.hasHiColourModes = 0;
+    vs.lockedHeight = -1;
+
+    pc::DosFile* f = nullptr;
+    int16_t result = kConfigStandard;
+    if (name && *name) {
+        f = tryOpen(name);
+        if (f && !versionOk(f)) {
+            pc::fileClose(f);
+            f = nullptr;
+            dosPrintf("%s file is wrong version\n", name);
+        } else if (f) {
+            result = kConfigNamed;
+        }
+    }
+    if (!f) {
+        for (const std::string& candidate : {state.startDirectory + kConfigName, state.programDirectory + kConfigName,
+                                              state.startDirectory + kShortConfigName}) {
+            f = tryOpen(candidate);
+            if (f) break;
+        }
+        if (!f) return kConfigNone;
+        if (!versionOk(f)) {
+            pc::fileClose(f);
+            dosPrintf("%s file is wrong version\n", state.configPath.c_str());
+            return kConfigNone;
+        }
+    }
+
+    // The version has been read; the body follows directly.
+    FileSource src(f);
+    LeReader in(src);
+    readViewerBody(in);
+    pc::fileClose(f);
+
+    if (!vs.startPath.empty()) state.currentPath = vs.startPath + "\\";
+    state.usableSlots = state.workingSlots;
+    return result;
+}
+
+int16_t loadSetupConfiguration(const char* name, std::span<display::VideoMode> catalogue,
+                               bool startedWithFiftyLines) {
+    setSetupDefaults(startedWithFiftyLines);
+
+    auto wrongVersion = [](const std::string& path) {
+        if (state.quiet) return;
+        dosPrintf("\n%s file is wrong version\nFile will be overwritten if the data is saved.\nHit any key\n",
+                  path.c_str());
+        readKey();
+    };
+
+    pc::DosFile* f = nullptr;
+    int16_t result = kConfigStandard;
+    if (name && *name) {
+        f = tryOpen(name);
+        if (f && !versionOk(f)) {
+            pc::fileClose(f);
+            f = nullptr;
+            wrongVersion(name);
+        } else if (f) {
+            result = kConfigNamed;
+        }
+    }
+    if (!f) {
+        for (const std::string& candidate : {state.startDirectory + kConfigName, state.programDirectory + kConfigName}) {
+            f = tryOpen(candidate);
+            if (f) break;
+        }
+        if (!f) return kConfigNone;
+        if (!versionOk(f)) {
+            pc::fileClose(f);
+            wrongVersion(state.configPath);
+            return kConfigNone;
+        }
+    }
+
+    FileSource src(f);
+    LeReader in(src);
+    readSetupBody(in, catalogue);
+    pc::fileClose(f);
+
+    int16_t first = state.selectedRows[0];
+    if (first >= 0 && size_t(first) < catalogue.size()) state.highlightedCard = catalogue[first].card;
+    return result;
+}
+
+bool saveConfiguration(std::span<const display::VideoMode> catalogue) {
+    const std::string& target = state.configPath;
+    const std::string temp = directoryOf(target) + kSaveTempName;
+
+    // Everything goes to a temporary file first; the old file is replaced only when the new one
+    // is complete, so a full disk or a refused write never leaves a cut-off configuration.
+    pc::DosFile* f = pc::fileOpen(temp.c_str(), "wb");
+    if (!f) {
+        dosPrintf("Error saving the file.\r\n");
+        return false;
+    }
+    FileSink sink(f);
+    LeWriter out(sink);
+    writeConfiguration(out, catalogue);
+    bool written = out.ok() && !pc::fileError(f);
+    written = (pc::fileClose(f) == 0) && written;
+
+    bool replaced = written && pc::renameFile(temp.c_str(), target.c_str()) == 0;
+    if (written && !replaced) {
+        // DOS renames only onto a free name: make room, then move the new file in.
+        pc::DosFile* old = pc::fileOpen(target.c_str(), "rb");
+        if (old) {
+            pc::fileClose(old);
+            replaced = pc::removeFile(target.c_str()) == 0 && pc::renameFile(temp.c_str(), target.c_str()) == 0;
+        }
+    }
+    if (!replaced) {
+        pc::removeFile(temp.c_str());
+        dosPrintf("Error saving the file.\r\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace settings
