@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ int lastDosError();
 const char* getEnv(const char* name);  // nullptr when unset
 uint32_t coreLeft();     // bytes free on the data-segment heap
 uint32_t farCoreLeft();  // bytes free on the far heap
+// Where the two figures come from. The far heap's default is the host's MemAvailable (clamped to
+// 32 bits); the code that owns the picture pool plugs in its remaining budget. The data segment's
+// default is a fixed figure (64 KB less room for static data and stack).
+void setFarCoreSource(std::function<uint32_t()> source);
+void setCoreSource(std::function<uint32_t()> source);
 // Runs one command line through the command interpreter (del, rename, or a program of the
 // programs' own directory). Returns the program's exit code, 0 for a built-in that worked, and a
 // nonzero value when the command failed; messages go to the console as DOS prints them.
@@ -82,5 +88,12 @@ int runCommand(const char* commandLine);
 std::string hostArgumentToDos(const std::string& argument);
 // The host path that a DOS path names (for diagnostics and the front-ends); empty when none.
 std::string dosPathToHost(const std::string& dosPath);
+// The running program's own path in DOS form ("C:\GLIMT\GLIMT"), its invocation path as DOS
+// would pass it; the programs' directory is this cut after its last backslash.
+std::string programInvocationPath();
+// An environment variable given to programs the command interpreter starts, besides the
+// inherited environment and the machine's own GLIMT_DRIVES and GLIMT_ADAPTER (the host
+// options use this so that a child sees the same machine).
+void setChildVariable(const std::string& name, const std::string& value);
 
 }  // namespace pc
