@@ -1,0 +1,194 @@
+// The viewer's life from start to exit: start-up, the setup offer, the text screen and closeDown.
+#include <cstring>
+#include <new>
+
+#include "display/card_driver.h"
+#include "filelist/file_list.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
+#include "settings/config_file.h"
+#include "settings/dos_print.h"
+#include "settings/keyboard.h"
+#include "settings/settings.h"
+#include "viewer/viewer.h"
+
+namespace viewer {
+
+State state;
+
+namespace {
+
+// Until picture viewing exists a picture is only looked for; nothing is shown.
+void checkPictureExists(const char* name) {
+    std::string path = settings::state.currentPath + name;
+    if (pc::DosFile* f = pc::fileOpen(path.c_str(), "rb")) pc::fileClose(f);
+}
+
+[[noreturn]] void closeDownAndExit(int code) {
+    closeDown();
+    pc::exitProgram(code);
+}
+
+void printBanner() {
+    settings::dosPrintf("Glimt version %4s, %s\n", kVersion, kVersionDate);
+    settings::dosPrintf("JPEG code version: ");
+    settings::dosPrintf("%s\r\n%s\r\n", kJpegVersion, kJpegNotice);
+}
+
+}  // namespace
+
+void resetState() {
+    Seams seams = state.seams;
+    state = State{};
+    state.seams = seams;
+}
+
+void computeListLayout() {
+    ListLayout& l = state.layout;
+    int columns = l.rowsPerColumn > 0 ? (l.entriesPerScreen + l.rowsPerColumn - 1) / l.rowsPerColumn : 1;
+    if (columns < 1) columns = 1;
+    l.columnWidth = int16_t(l.usableWidth / columns);
+    if (l.columnWidth < 1) l.columnWidth = 1;
+    l.visibleEntries = int16_t((l.usableWidth / l.columnWidth) * l.rowsPerColumn);
+}
+
+void setupTextScreen() {
+    auto& vs = settings::state.vs;
+    display::screenState.currentModeIndex = -1;
+    pc::Regs r;
+    r.ax = uint16_t(uint8_t(vs.textMode));  // AH = 00h: set mode
+    pc::int10(r);
+    if (vs.has(settings::fiftyLines)) {
+        pc::Regs font;
+        font.ax = 0x1112;  // the ROM 8x8 font: 43 or 50 lines
+        font.bx = 0;
+        pc::int10(font);
+    }
+    vs.textRows = int16_t(pc::peekb(0x40, 0x84) + 1);
+    pc::syncConsoleWithBios();
+
+    ListLayout& l = state.layout;
+    l.rowsPerColumn = int16_t(vs.textRows - 3);
+    l.usableWidth = int16_t(vs.textColumns - 2);
+    int width = (vs.has(settings::fileInfo) ? 12 : 0) +
+                (vs.has(settings::descriptions) ? vs.descriptionWidth : 13) +
+                (vs.has(settings::showFileSize) ? 7 : 0);
+    if (width > l.usableWidth) width = l.usableWidth - 1;
+    if (width < 1) width = 1;  // a screen too narrow for one entry still lists one per row
+    l.entryWidth = int16_t(width);
+    l.entriesPerScreen = int16_t((l.usableWidth / l.entryWidth) * l.rowsPerColumn);
+}
+
+int drawTitleLine() {
+    auto& vs = settings::state.vs;
+    pc::textWindow(1, 1, vs.textColumns, vs.textRows);
+    pc::setCursorShape(pc::CursorShape::hidden);
+    computeListLayout();
+    pc::clrscr();
+    pc::gotoxy(1, 1);
+    pc::textcolor(pc::white);
+    pc::DateTime t = pc::now();
+    pc::cprintf("Select a file      (%2d-%2d-%4d)           (F1 = help)             GLIMT %4s", t.day, t.month,
+                t.year, kVersion);
+    return 1;
+}
+
+void closeDown() {
+    auto& vs = settings::state.vs;
+    state.Lbuffer.reset();
+    if (!vs.has(settings::noText)) {
+        setupTextScreen();
+        pc::setCursorShape(pc::CursorShape::normal);
+        display::restoreTextMode();
+        pc::syncConsoleWithBios();
+        if (!vs.has(settings::noList)) printBanner();
+    }
+    filelist::freeList();
+}
+
+void signal_catcher(int signal) {
+    closeDown();
+    settings::dosPrintf("Severe exit from signal_catcher\n");
+    if (state.seams.abandonPicture) state.seams.abandonPicture();
+    pc::exitProgram(signal);
+}
+
+int programMain(int argc, char** argv) {
+    settings::resetState();
+    filelist::resetState();
+    resetState();
+    if (!state.seams.viewFile) state.seams.viewFile = checkPictureExists;
+
+    // 1-2: no graphics mode yet; the screen writer's line buffer.
+    display::screenState.currentModeIndex = -1;
+    state.Lbuffer.reset(new (std::nothrow) uint8_t[kLbufferBytes]);
+    if (!state.Lbuffer) {
+        closeDown();
+        settings::dosPrintf("Could not alloc Lbuffer memory\n");
+        pc::exitProgram(kExitFailure);
+    }
+    // 3: decoder start-up values.
+    if (state.seams.setJpegInputBufferSize) state.seams.setJpegInputBufferSize(8192);
+    if (state.seams.resetPictureState) state.seams.resetPictureState();
+    state.nameOverride.clear();
+    state.titleOverride.clear();
+    // 4-5.
+    display::saveTextMode();
+    settings::state.vs.clearMasks();
+    // 6: the drives DOS accepts.
+    filelist::scanDrives();
+    // 7: where we are.
+    {
+        int drive = pc::currentDrive();
+        char dir[80] = {};
+        std::string path = std::string(1, char('A' + drive)) + ":\\";
+        if (pc::getCurrentDirectory(0, dir, sizeof dir) == 0) path += dir;
+        if (path.size() > 3) path += "\\";
+        settings::state.currentPath = path;
+        settings::state.startDirectory = path;
+    }
+    // 8: where the program lives.
+    {
+        std::string invocation = argc > 0 && argv[0] ? argv[0] : "";
+        size_t cut = invocation.find_last_of('\\');
+        settings::state.programDirectory = cut == std::string::npos ? "" : invocation.substr(0, cut + 1);
+    }
+    // 9.
+    state.configFound = settings::loadConfiguration(nullptr);
+
+    // 10: the command line.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '@')
+            processResponseFile(argv[i] + 1);
+        else
+            i = parseArgument(argc, argv, i);
+    }
+
+    // 11: slide marks set on the command line do not reach the file screen.
+    if (filelist::state.list)
+        for (int i = 0; i < filelist::state.capacity; ++i) filelist::state.list[i].slideNumber = 0;
+
+    // 12: the setup offer.
+    if (state.configFound == 0) {
+        settings::dosPrintf("Glimt configuration file has not been found\n");
+        settings::dosPrintf("If you have a Paradise video card please hit ESC now.\n and then run cardprep\n");
+        settings::dosPrintf("To run the video setup program, hit any other key.\n");
+        if (settings::readKey() == settings::kKeyEsc) closeDownAndExit(kExitFailure);
+        pc::runCommand((settings::state.programDirectory + "cardprep -quiet").c_str());
+        state.configFound = settings::loadConfiguration(nullptr);
+    }
+    // 13.
+    if (state.configFound == 0) {
+        closeDown();
+        settings::dosPrintf("\nYou must run cardprep before you can use glimt\n");
+        pc::exitProgram(kExitFailure);
+    }
+    // 14.
+    settings::state.slideMode = 0;
+    if (state.seams.fileSelectionScreen) state.seams.fileSelectionScreen();
+    closeDown();
+    return kExitNormal;
+}
+
+}  // namespace viewer
