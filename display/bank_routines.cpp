@@ -160,7 +160,7 @@ void vesa(uint16_t bank) {
         r.ax = 0x4F05;
         r.bx = window;
         r.dx = position;
-        pc::int10(r);
+        videoBios(r);
     }
     pc::enableInterrupts();
 }

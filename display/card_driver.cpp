@@ -8,6 +8,7 @@ namespace display {
 
 CardDriver cardDriver;
 ScreenState screenState;
+void (*videoBios)(pc::Regs&) = pc::int10;
 
 namespace {
 
@@ -27,7 +28,7 @@ void vesaModeInformation(uint16_t vesaMode, uint16_t bytesPerLine) {
     r.ax = 0x4F01;
     r.cx = vesaMode;
     r.esPtr = info.data();
-    pc::int10(r);
+    videoBios(r);
     cardDriver.windowFactor = 1;
     // The block is undefined when the call fails; the row's own values are then kept.
     if (r.ax != 0x004F) return;
@@ -63,15 +64,15 @@ void setVideoMode(uint16_t modeAX, uint16_t modeBX, uint16_t bytesPerLine, int c
         // pixel format named in the low bits.
         r.ax = 0x10F0;
         r.bx = modeBX;
-        pc::int10(r);
+        videoBios(r);
         r = pc::Regs{};
         r.ax = 0x10F2;
         r.bx = uint16_t(modeAX & 7);
-        pc::int10(r);
+        videoBios(r);
     } else {
         r.ax = modeAX;
         r.bx = modeBX;
-        pc::int10(r);
+        videoBios(r);
     }
     cardDriver.currentBank = -1;
     cardDriver.lineStride = bytesPerLine;
@@ -117,13 +118,13 @@ void clearScreen() { clearBanks(screenState.currentMode.height, screenState.curr
 uint16_t saveTextMode() {
     pc::Regs r;
     r.ax = 0x0F00;
-    pc::int10(r);
+    videoBios(r);
     cardDriver.savedTextMode = uint8_t(r.al() & 0x7F);
     r = pc::Regs{};
     r.ax = 0x1130;
     r.bx = 0x0000;
     r.dx = 0x0000;
-    pc::int10(r);
+    videoBios(r);
     // DL is rows - 1: only 50 rows are remembered; 43 rows come back as 25.
     cardDriver.savedFiftyLine = r.dl() == 49 ? 1 : 0;
     return cardDriver.savedFiftyLine;
@@ -132,12 +133,12 @@ uint16_t saveTextMode() {
 void restoreTextMode() {
     pc::Regs r;
     r.ax = cardDriver.savedTextMode;  // AH = 00h: set mode
-    pc::int10(r);
+    videoBios(r);
     if (cardDriver.savedFiftyLine == 1) {
         r = pc::Regs{};
         r.ax = 0x1112;  // 8x8 font: 50 rows on a 400-line text mode
         r.bx = 0x0000;
-        pc::int10(r);
+        videoBios(r);
     }
 }
 

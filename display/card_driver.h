@@ -7,8 +7,13 @@
 #include <cstdint>
 
 #include "display/video_mode.h"
+#include "platform/pc.h"
 
 namespace display {
+
+// Every video BIOS call of the display layer and of card detection goes through this pointer, so
+// that a test can watch the calls or answer them; it is pc::int10 unless a test replaces it.
+extern void (*videoBios)(pc::Regs&);
 
 // A card's bank routine. Entered with interrupts disabled; only the low 8 bits of the bank count;
 // it programs the chip's registers and enables interrupts as its last step.

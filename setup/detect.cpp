@@ -37,7 +37,7 @@ pc::Regs biosCall(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0) {
     r.ax = ax;
     r.bx = bx;
     r.cx = cx;
-    pc::int10(r);
+    display::videoBios(r);
     return r;
 }
 
@@ -60,7 +60,7 @@ bool probeVesa(DetectionResult& d) {
     pc::Regs r;
     r.ax = 0x4F00;
     r.esPtr = info;
-    pc::int10(r);
+    display::videoBios(r);
     if (r.ax != 0x004F) return false;
     flag(d, display::vesa);
     d.memoryAtLeast512K = 1;
