@@ -1,0 +1,159 @@
+#include "frontends/host/host.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "frontends/headless/headless.h"
+#include "frontends/headless/key_script.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/host_options.h"
+#include "platform/machine.h"
+#include "platform/signals.h"
+
+namespace frontend {
+
+namespace {
+
+std::atomic<pc::Signals*> g_signals{nullptr};
+
+// Runs asynchronously: it only sets the machine's flag. When the flag is still set from the last
+// time (the program has not reached a safe point since), the person means it: the default action
+// ends the process at once.
+extern "C" void onHostSignal(int hostSignal) {
+    pc::Signals* s = g_signals.load();
+    int ours = hostSignal == SIGINT ? pc::kSigInt : pc::kSigTerm;
+    if (!s || s->pending(ours)) {
+        std::signal(hostSignal, SIG_DFL);
+        std::raise(hostSignal);
+        return;
+    }
+    s->raise(ours);
+}
+
+class HostSignalGuard {
+public:
+    explicit HostSignalGuard(pc::Signals& s) {
+        g_signals.store(&s);
+        struct sigaction sa {};
+        sa.sa_handler = onHostSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~HostSignalGuard() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+        g_signals.store(nullptr);
+    }
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+const char* environment(const char* name) { return std::getenv(name); }
+
+}  // namespace
+
+int hostMain(int argc, char** argv, const char* programName, ProgramMain programMain) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    pc::HostOptions opts;
+    std::string error;
+    if (!pc::parseHostOptions(args, environment, opts, error)) {
+        std::fprintf(stderr, "%s: %s\nTry \"%s --help\".\n", programName, error.c_str(), programName);
+        return pc::kHostUsageExit;
+    }
+    if (opts.help) {
+        std::fputs(pc::hostUsage(programName).c_str(), stdout);
+        return 0;
+    }
+    if (opts.version) {
+        std::printf("%s version %s\n", programName, kVersion);
+        return 0;
+    }
+
+    // The window and terminal front-ends are not part of this build yet.
+    if (opts.display == "window" || opts.display == "terminal")
+        std::fprintf(stderr, "%s: the %s front-end is not available yet; running headless\n", programName,
+                     opts.display.c_str());
+    std::vector<headless::ScriptToken> script;
+    if (!headless::parseKeyScript(opts.keys, script, error)) {
+        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+        return pc::kHostUsageExit;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(opts.shotsDir, ec);
+    if (!std::filesystem::is_directory(opts.shotsDir, ec)) {
+        std::fprintf(stderr, "%s: --shots: cannot use \"%s\" as the dump folder\n", programName,
+                     opts.shotsDir.c_str());
+        return pc::kHostUsageExit;
+    }
+
+    pc::MachineConfig cfg;
+    cfg.adapter = opts.adapter;
+    cfg.videoKB = opts.videoKB;
+    cfg.virtualClock = true;
+    cfg.startEpochSeconds = opts.startLocalSeconds;
+    cfg.drives = opts.drives;
+    std::unique_ptr<pc::Machine> machine;
+    try {
+        machine = std::make_unique<pc::Machine>(cfg);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: cannot build the virtual PC: %s\n", programName, e.what());
+        return pc::kHostUsageExit;
+    }
+    pc::Machine::install(machine.get());
+    // A program started through the command interpreter sees the same machine; it gets no keys
+    // of its own, since the parent's script is the parent's (a child that asks for one ends
+    // with exit code 3 instead of replaying the parent's keys).
+    pc::setChildVariable("GLIMT_DISPLAY", "headless");
+    pc::setChildVariable("GLIMT_SHOTS", std::filesystem::absolute(opts.shotsDir, ec).string());
+    pc::setChildVariable("GLIMT_KEYS", "");
+    if (opts.startLocalSeconds >= 0) {
+        pc::DateTime d = pc::dateTimeFromLocalSeconds(opts.startLocalSeconds);
+        char iso[32];
+        std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
+                      d.second);
+        pc::setChildVariable("GLIMT_TIME", iso);
+    }
+    headless::HeadlessFrontend front(std::move(script), opts.shotsDir, programName);
+    machine->setFrontend(&front);
+
+    int code = 0;
+    {
+        HostSignalGuard signalGuard(machine->signals());
+        try {
+            std::vector<std::string> programArgs;
+            programArgs.push_back(pc::programInvocationPath());
+            for (const std::string& a : opts.programArgs) programArgs.push_back(pc::hostArgumentToDos(a));
+            std::vector<char*> av;
+            for (std::string& a : programArgs) av.push_back(a.data());
+            av.push_back(nullptr);
+            code = programMain(int(programArgs.size()), av.data());
+        } catch (const pc::ProgramExit& e) {
+            code = e.code;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: platform failure: %s\n", programName, e.what());
+            code = kPlatformFailureExit;
+        }
+        try {
+            front.finish(*machine, code);
+        } catch (const pc::ProgramExit&) {
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: platform failure at exit: %s\n", programName, e.what());
+        }
+    }
+    machine->setFrontend(nullptr);
+    pc::Machine::install(nullptr);
+    return code;
+}
+
+}  // namespace frontend
