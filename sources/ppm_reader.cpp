@@ -1,8 +1,7 @@
 // PPM/PGM reader: text and binary greymaps and pixmaps (P2, P3, P5, P6), samples rescaled to
 // 0..255 when maxval is not 255, rows delivered top-down.
 //
-// Numbers are read in 32 bits and kept exact up to 65535, so "99999" is seen as too large rather
-// than wrapping into a small number. Binary files with maxval above 255 carry two bytes per
+// Numbers are read wide, so "99999" is seen as too large rather than wrapping into a small number. Binary files with maxval above 255 carry two bytes per
 // sample, most significant first. A sample above maxval gives 255.
 #include "sources/byte_input.h"
 #include "sources/decode_session.h"
@@ -33,8 +32,9 @@ int readChar(DecodeSession& s) {
 }
 
 struct Number {
-    uint32_t value;  // exact when !overflow
-    bool overflow;   // above 65535
+    uint64_t value;  // the number as written, held at 2^32 when larger
+    uint32_t low;    // its low bits (a text sample with maxval 255 keeps its low 8 bits)
+    bool overflow() const { return value > 65535; }
 };
 
 Number readNumber(DecodeSession& s) {
@@ -44,20 +44,19 @@ Number readNumber(DecodeSession& s) {
         if (c < 0) failWith(s, "Premature EOF in PPM file");
     } while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
     if (c < '0' || c > '9') failWith(s, "Bogus data in PPM file");
-    Number n{0, false};
-    // The low bits are kept even past 65535 (a text sample with maxval 255 keeps its low 8 bits).
+    Number n{0, 0};
     while (c >= '0' && c <= '9') {
-        n.value = n.value * 10 + uint32_t(c - '0');
-        if (n.value > 65535) n.overflow = true;
-        if (n.overflow) n.value &= 0xFFFF;  // wraps like 16 bits, low bits intact
+        n.value = n.value * 10 + uint64_t(c - '0');
+        if (n.value > (uint64_t(1) << 32)) n.value = uint64_t(1) << 32;
+        n.low = n.low * 10 + uint32_t(c - '0');
         c = readChar(s);
     }
     return n;
 }
 
 uint8_t scaleSample(const PpmState& p, const Number& n) {
-    if (!p.rescale) return uint8_t(n.value);  // maxval 255: the low 8 bits as read
-    if (n.overflow || n.value > p.maxval) return 255;
+    if (!p.rescale) return uint8_t(n.low);  // maxval 255: the low 8 bits as read
+    if (n.value > p.maxval) return 255;
     return p.rescale[n.value];
 }
 
@@ -119,10 +118,9 @@ void openPpm(DecodeSession& s) {
     Number w = readNumber(s);
     Number h = readNumber(s);
     Number m = readNumber(s);
-    if ((w.value == 0 && !w.overflow) || (h.value == 0 && !h.overflow) || (m.value == 0 && !m.overflow))
-        failWith(s, "Not a PPM file");
+    if (w.value == 0 || h.value == 0 || m.value == 0) failWith(s, "Not a PPM file");
     // A maxval past 65535 is no PPM maxval at all.
-    if (m.overflow) failWith(s, "Not a PPM file");
+    if (m.overflow()) failWith(s, "Not a PPM file");
 
     int components;
     void (*routine)(DecodeSession&, RowSet&);
@@ -134,9 +132,9 @@ void openPpm(DecodeSession& s) {
         case '6': components = 3, routine = readRowP6, message = "%ux%u PPM image"; break;
         default: failWith(s, "Not a PPM file");
     }
-    // Sizes past 65535 are kept as "too large" for the limit check, never as their low bits.
-    uint64_t width = w.overflow ? uint64_t(1) << 32 : w.value;
-    uint64_t height = h.overflow ? uint64_t(1) << 32 : h.value;
+    // Sizes are checked as written, never as their low 16 bits.
+    uint64_t width = w.value;
+    uint64_t height = h.value;
     checkPictureSize(s, width, height);
     traceMessage(s, 1, message, {int64_t(width), int64_t(height)});
 
