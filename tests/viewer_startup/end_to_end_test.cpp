@@ -1,0 +1,137 @@
+// The built glimt, run headless on a temporary drive C: exit codes, the setup offer with a
+// stand-in setup program, and what the screen shows when the program has ended.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "settings/config_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    std::string out;  // standard output: the last text screen
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "glimt-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        base_ = fs::canonical(tmpl);
+        fs::create_directories(base_ / "prog");
+        fs::create_directories(base_ / "c");
+        fs::create_directories(base_ / "shots");
+        // The viewer finds "cardprep" beside itself, so both are copied into one directory.
+        fs::copy_file(GLIMT_VIEWER_PATH, base_ / "prog" / "glimt");
+        fs::copy_file(GLIMT_STANDIN_PATH, base_ / "prog" / "cardprep");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(base_, ec);
+    }
+    Run run(const std::string& keys, const std::vector<std::string>& args) {
+        std::string cmd = "cd '" + base_.string() + "' && env -u GLIMT_DRIVES -u GLIMT_KEYS '" +
+                          (base_ / "prog" / "glimt").string() + "' --display=headless --drive=C=" +
+                          (base_ / "c").string() + " --shots=" + (base_ / "shots").string() + " '--keys=" +
+                          keys + "'";
+        for (const auto& a : args) cmd += " '" + a + "'";
+        cmd += " 2>&1";
+        Run r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        int status = pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+    void writeConfig() {
+        std::vector<display::VideoMode> catalogue{{19, 320, 200, display::depth8, 0x13, 0, 320}, {-1, 0, 0, 0, 0, 0, 0}};
+        settings::resetState();
+        settings::setSetupDefaults(false);
+        settings::state.selectedRows[0] = 0;
+        settings::MemorySink sink;
+        settings::LeWriter out(sink);
+        settings::writeConfiguration(out, catalogue);
+        std::ofstream(base_ / "c" / "glimt.cfg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(sink.bytes.data()), std::streamsize(sink.bytes.size()));
+    }
+    static bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+    fs::path base_;
+};
+
+const char* kBanner = "Glimt version 3.0l, Feburary 15, 1994";
+
+TEST_F(EndToEnd, EscAtTheSetupOfferEndsWith255AndTheBanner) {
+    Run r = run("@text=offer Esc", {});
+    EXPECT_EQ(r.code, 255) << r.out;
+    EXPECT_TRUE(has(r.out, kBanner)) << r.out;
+    EXPECT_TRUE(has(r.out, "JPEG code version: 4A 18-Feb-93")) << r.out;
+    EXPECT_FALSE(fs::exists(base_ / "c" / "cardprep-args.txt"));  // the setup program never ran
+    std::ifstream dump(base_ / "shots" / "offer.txt");
+    std::string screen((std::istreambuf_iterator<char>(dump)), {});
+    EXPECT_TRUE(has(screen, "Glimt configuration file has not been found")) << screen;
+    EXPECT_TRUE(has(screen, "If you have a Paradise video card please hit ESC now.")) << screen;
+    EXPECT_TRUE(has(screen, "To run the video setup program, hit any other key.")) << screen;
+}
+
+TEST_F(EndToEnd, SetupOfferRunsTheSetupProgramAndLoadsWhatItWrote) {
+    Run r = run("x", {});
+    EXPECT_EQ(r.code, 1) << r.out;  // no file screen yet: step 14 ends normally
+    std::ifstream args(base_ / "c" / "cardprep-args.txt");
+    std::string given((std::istreambuf_iterator<char>(args)), {});
+    EXPECT_EQ(given, "-quiet\n");
+    EXPECT_TRUE(fs::exists(base_ / "c" / "glimt.cfg"));
+    EXPECT_FALSE(has(r.out, "You must run cardprep")) << r.out;
+    EXPECT_TRUE(has(r.out, kBanner)) << r.out;
+}
+
+TEST_F(EndToEnd, NoConfigurationAfterTheOfferEndsWith255) {
+    fs::remove(base_ / "prog" / "cardprep");
+    Run r = run("x", {});
+    EXPECT_EQ(r.code, 255) << r.out;
+    EXPECT_TRUE(has(r.out, "You must run cardprep before you can use glimt")) << r.out;
+}
+
+TEST_F(EndToEnd, ExitCodes) {
+    writeConfig();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        bool banner;
+    } cases[] = {
+        {{}, 1, true},
+        {{"pic.jpg", "+exit"}, 0, true},
+        {{"+notext", "+exit"}, 0, false},
+        {{"+nolist"}, 1, false},
+    };
+    for (const Case& c : cases) {
+        Run r = run("", c.args);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_EQ(has(r.out, kBanner), c.banner) << r.out;
+    }
+}
+
+TEST_F(EndToEnd, HostPathsAndResponseFiles) {
+    writeConfig();
+    fs::create_directories(base_ / "c" / "pics");
+    // A response file given by its host path; its last line ends the program with code 0.
+    std::ofstream(base_ / "c" / "pics" / "run.rsp") << "+delay 5\n+exit\n";
+    Run r = run("", {"@" + (base_ / "c" / "pics" / "run.rsp").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+}
+
+}  // namespace
