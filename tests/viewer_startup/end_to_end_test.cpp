@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct Outcome {
     int code = -1;
     std::string out;  // standard output: the last text screen
 };
@@ -39,14 +39,14 @@ protected:
         std::error_code ec;
         fs::remove_all(base_, ec);
     }
-    Run run(const std::string& keys, const std::vector<std::string>& args) {
+    Outcome run(const std::string& keys, const std::vector<std::string>& args) {
         std::string cmd = "cd '" + base_.string() + "' && env -u GLIMT_DRIVES -u GLIMT_KEYS '" +
                           (base_ / "prog" / "glimt").string() + "' --display=headless --drive=C=" +
                           (base_ / "c").string() + " --shots=" + (base_ / "shots").string() + " '--keys=" +
                           keys + "'";
         for (const auto& a : args) cmd += " '" + a + "'";
         cmd += " 2>&1";
-        Run r;
+        Outcome r;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;
         std::array<char, 4096> buf;
@@ -75,7 +75,7 @@ protected:
 const char* kBanner = "Glimt version 3.0l, Feburary 15, 1994";
 
 TEST_F(EndToEnd, EscAtTheSetupOfferEndsWith255AndTheBanner) {
-    Run r = run("@text=offer Esc", {});
+    Outcome r = run("@text=offer Esc", {});
     EXPECT_EQ(r.code, 255) << r.out;
     EXPECT_TRUE(has(r.out, kBanner)) << r.out;
     EXPECT_TRUE(has(r.out, "JPEG code version: 4A 18-Feb-93")) << r.out;
@@ -88,7 +88,7 @@ TEST_F(EndToEnd, EscAtTheSetupOfferEndsWith255AndTheBanner) {
 }
 
 TEST_F(EndToEnd, SetupOfferRunsTheSetupProgramAndLoadsWhatItWrote) {
-    Run r = run("x", {});
+    Outcome r = run("x", {});
     EXPECT_EQ(r.code, 1) << r.out;  // no file screen yet: step 14 ends normally
     std::ifstream args(base_ / "c" / "cardprep-args.txt");
     std::string given((std::istreambuf_iterator<char>(args)), {});
@@ -100,7 +100,7 @@ TEST_F(EndToEnd, SetupOfferRunsTheSetupProgramAndLoadsWhatItWrote) {
 
 TEST_F(EndToEnd, NoConfigurationAfterTheOfferEndsWith255) {
     fs::remove(base_ / "prog" / "cardprep");
-    Run r = run("x", {});
+    Outcome r = run("x", {});
     EXPECT_EQ(r.code, 255) << r.out;
     EXPECT_TRUE(has(r.out, "You must run cardprep before you can use glimt")) << r.out;
 }
@@ -118,7 +118,7 @@ TEST_F(EndToEnd, ExitCodes) {
         {{"+nolist"}, 1, false},
     };
     for (const Case& c : cases) {
-        Run r = run("", c.args);
+        Outcome r = run("", c.args);
         SCOPED_TRACE(::testing::PrintToString(c.args));
         EXPECT_EQ(r.code, c.code) << r.out;
         EXPECT_EQ(has(r.out, kBanner), c.banner) << r.out;
@@ -130,7 +130,7 @@ TEST_F(EndToEnd, HostPathsAndResponseFiles) {
     fs::create_directories(base_ / "c" / "pics");
     // A response file given by its host path; its last line ends the program with code 0.
     std::ofstream(base_ / "c" / "pics" / "run.rsp") << "+delay 5\n+exit\n";
-    Run r = run("", {"@" + (base_ / "c" / "pics" / "run.rsp").string()});
+    Outcome r = run("", {"@" + (base_ / "c" / "pics" / "run.rsp").string()});
     EXPECT_EQ(r.code, 0) << r.out;
 }
 
