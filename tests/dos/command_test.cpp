@@ -1,0 +1,157 @@
+// The command interpreter: del and rename on hostile host names, DOS's messages, and starting a
+// program of the programs' directory.
+#include "dos_fixture.h"
+
+namespace {
+
+// Host names that a shell would read as quoting, command separators or substitutions.
+const std::vector<std::string> kHostile = {"a b.gif", "quote\"d.gif", "it's.gif", "semi;colon.gif",
+                                           "amp&er.gif", "$(touch pwned).gif", "`touch pwned`.gif",
+                                           "star*.gif", "back\\slash.gif"};
+
+class Commands : public DosTest {
+protected:
+    void SetUp() override {
+        DosTest::SetUp();
+        dir_ = root_ / "pics";
+        for (const std::string& n : kHostile) write(dir_ / n, n);
+        write(dir_ / "keep.gif", "keep");
+        boot();
+    }
+    // The DOS name under which the host file is listed (through the host-path translation).
+    std::string dosName(const std::string& host) { return pc::hostArgumentToDos((dir_ / host).string()); }
+    fs::path dir_;
+};
+
+TEST_F(Commands, DelRemovesExactlyTheNamedFile) {
+    for (const std::string& victim : kHostile) {
+        std::set<std::string> before = names(dir_);
+        std::string dos = dosName(victim);
+        ASSERT_EQ(dos.rfind("C:\\PICS\\", 0), 0u) << victim << " -> " << dos;
+        EXPECT_EQ(dos.find(' '), std::string::npos);
+        printed_.clear();
+        EXPECT_EQ(pc::runCommand(("del " + dos).c_str()), 0) << victim;
+        EXPECT_EQ(printed_, "");
+        before.erase(victim);
+        EXPECT_EQ(names(dir_), before) << "deleting " << victim;
+    }
+    EXPECT_EQ(names(dir_), std::set<std::string>{"keep.gif"});
+    EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(Commands, RenameRenamesExactlyTheNamedFile) {
+    int n = 0;
+    for (const std::string& victim : kHostile) {
+        std::set<std::string> before = names(dir_);
+        std::string to = "NEW" + std::to_string(n++) + ".GIF";
+        EXPECT_EQ(pc::runCommand(("rename " + dosName(victim) + " " + to).c_str()), 0) << victim;
+        before.erase(victim);
+        before.insert(to);
+        EXPECT_EQ(names(dir_), before) << "renaming " << victim;
+        EXPECT_EQ(read(dir_ / to), victim);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+}
+
+TEST_F(Commands, HostNamesTypedIntoACommandNeverReachAShell) {
+    std::set<std::string> before = names(dir_);
+    for (std::string line :
+         {"del C:\\PICS\\$(touch pwned).gif", "del \"C:\\PICS\\a b.gif\"", "del C:\\PICS\\a b.gif",
+          "del C:\\PICS\\keep.gif;rm", "del C:\\PICS\\keep.gif && del C:\\PICS\\AB~1.GIF",
+          "rename C:\\PICS\\KEEP.GIF `touch pwned`", "rename C:\\PICS\\KEEP.GIF ..\\KEEP.GIF",
+          "touch pwned", "/bin/sh -c true", "C:\\PICS\\KEEP.GIF"}) {
+        pc::runCommand(line.c_str());
+        EXPECT_EQ(names(dir_), before) << line;
+    }
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(Commands, FailuresPrintWhatDosPrints) {
+    std::set<std::string> before = names(dir_);
+    struct Case {
+        std::string line, printed;
+    } cases[] = {
+        {"del C:\\PICS\\MISSING.GIF", "File not found\r\n"},
+        {"DEL c:\\pics\\missing.gif", "File not found\r\n"},
+        {"del C:\\NOWHERE\\A.GIF", "Path not found\r\n"},
+        {"del Q:\\A.GIF", "Invalid drive specification\r\n"},
+        {"del", "Required parameter missing\r\n"},
+        {"del C:\\PICS\\KEEP.GIF C:\\PICS\\AB~1.GIF", "Too many parameters - C:\\PICS\\AB~1.GIF\r\n"},
+        {"del C:\\PICS\\*.XYZ", "File not found\r\n"},
+        {"rename C:\\PICS\\MISSING.GIF NEW.GIF", "Duplicate file name or file not found\r\n"},
+        {"rename C:\\PICS\\KEEP.GIF AB~1.GIF", "Duplicate file name or file not found\r\n"},
+        {"rename C:\\PICS\\KEEP.GIF BAD NAME.GIF", "Too many parameters - NAME.GIF\r\n"},
+        {"ren C:\\PICS\\KEEP.GIF C:\\KEEP.GIF", "Invalid parameter - C:\\KEEP.GIF\r\n"},
+        {"nosuchprogram -quiet", "Bad command or file name\r\n"},
+        {"del C:\\PICS\\" + std::string(130, 'A'), "Bad command or file name\r\n"},
+    };
+    for (const Case& c : cases) {
+        printed_.clear();
+        EXPECT_NE(pc::runCommand(c.line.c_str()), 0) << c.line;
+        EXPECT_EQ(printed_, c.printed) << c.line;
+        EXPECT_EQ(names(dir_), before) << c.line;
+    }
+    EXPECT_EQ(pc::runCommand(""), 0);
+}
+
+TEST_F(Commands, DelWithWildcardsLeavesOtherAndHiddenFiles) {
+    write(dir_ / "x.jpg", "x");
+    write(dir_ / ".y.jpg", "y");
+    write(dir_ / "z.jpeg", "z");
+    EXPECT_EQ(pc::runCommand("del C:\\PICS\\*.JPG"), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "x.jpg"));
+    EXPECT_TRUE(fs::exists(dir_ / ".y.jpg"));
+    EXPECT_TRUE(fs::exists(dir_ / "keep.gif"));
+    EXPECT_TRUE(fs::exists(dir_ / "z.jpeg")) << "its 8.3 name Z~1.JPE is no match for *.JPG";
+}
+
+// The programs' directory holds the test helper "dosecho"; it records its arguments.
+class Programs : public DosTest {
+protected:
+    void SetUp() override {
+        DosTest::SetUp();
+        fs::create_directories(root_ / "pics" / "Holiday Photos");
+        boot();
+        machine_->dos().setProgramFile(DOSECHO_PATH);
+        out_ = base_ / "echo.out";
+        setenv("DOSECHO_OUT", out_.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("DOSECHO_OUT");
+        DosTest::TearDown();
+    }
+    std::string programDirectory() {
+        std::string p = pc::programInvocationPath();
+        return p.substr(0, p.rfind('\\') + 1);
+    }
+    fs::path out_;
+};
+
+TEST_F(Programs, StartedWithItsArgumentsAndExitCode) {
+    std::string dir = programDirectory();
+    EXPECT_EQ(dir, "D:\\") << "the build folder lies outside drive C:, so it gets drive D:";
+    ASSERT_EQ(pc::changeDirectory("C:\\PICS\\HOLIDA~1"), 0);
+    EXPECT_EQ(pc::runCommand((dir + "dosecho code=42 -quiet \"two words\" $(x) ;&`y`").c_str()), 42);
+    EXPECT_EQ(read(out_), "cwd=" + (root_ / "pics" / "Holiday Photos").string() +
+                              "\ndrives=C=" + root_.string() +
+                              "\narg=code=42\narg=-quiet\narg=two words\narg=$(x)\narg=;&`y`\n");
+    // Found in the programs' directory by its bare name, with or without ".EXE", in any case.
+    EXPECT_EQ(pc::runCommand("DOSECHO.EXE code=3"), 3);
+    EXPECT_EQ(pc::runCommand((dir + "DosEcho").c_str()), 0);
+    EXPECT_EQ(printed_, "");
+}
+
+TEST_F(Programs, OnlyProgramsOfTheProgramsDirectoryRun) {
+    // An executable elsewhere on a drive is not started.
+    fs::copy_file(DOSECHO_PATH, root_ / "dosecho");
+    fs::permissions(root_ / "dosecho", fs::perms::owner_exec, fs::perm_options::add);
+    for (const char* line : {"C:\\DOSECHO code=5", "C:\\PICS\\..\\DOSECHO code=5", "D:\\..\\NOSUCH"}) {
+        printed_.clear();
+        EXPECT_EQ(pc::runCommand(line), 1) << line;
+        EXPECT_EQ(printed_, "Bad command or file name\r\n") << line;
+    }
+    EXPECT_FALSE(fs::exists(out_));
+}
+
+}  // namespace
