@@ -231,6 +231,14 @@ bool anyFound(const DetectionResult& d) {
     return false;
 }
 
+// Prints as DOS text-mode output does: every line feed goes out as carriage return + line feed.
+void print(const char* text) {
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') pc::putch('\r');
+        pc::putch(*p);
+    }
+}
+
 bool validRow(int row) { return row >= 0 && row < display::kCatalogueRows && modeCatalogue[size_t(row)].card >= 0; }
 
 // Every catalogue row of `card` and `depth` with a width, in catalogue order, through `take`.
@@ -324,10 +332,10 @@ int16_t autoSelectModes() {
     } else {
         // In quiet mode nobody is there to read this, unless they chose to skip the test.
         if (!detection.quiet || detection.avoidDetection) {
-            pc::cputs("No super VGA video card detected.\n");
-            pc::cputs("However, this program supports several that that it can't detect.\n");
-            pc::cputs("Defaulting to VGA modes.\n");
-            pc::cputs("Hit any key.\n");
+            print("No super VGA video card detected.\n");
+            print("However, this program supports several that that it can't detect.\n");
+            print("Defaulting to VGA modes.\n");
+            print("Hit any key.\n");
             pc::readBiosKey();
         }
         detection.detectedCard = display::plainVga;

@@ -75,6 +75,31 @@ void loadTellingPalette() {
     }
 }
 
+// Rows whose register sequences or mode numbers, issued as the programs must issue them, do not
+// give the row's screen on the real chip. The test holds them to exactly that outcome.
+struct KnownFault {
+    int row;
+    int shownDepthBits;  // -1: the screen is right but the banks wrap; 0: text; else the depth shown
+    const char* why;
+};
+const KnownFault kKnownFaults[] = {
+    {6, -1, "Ahead A keeps bank bits 1-3 in GR 0Dh; the routine's writes to 3CFh/3D0h never reach it, so only Misc's bank bit 0 works (128 KB)"},
+    {7, -1, "Ahead A: only 128 KB reachable, as above"},
+    {8, -1, "Ahead A: only 128 KB reachable, as above"},
+    {30, 0, "AX = 0002h is the standard BIOS mode 02h, an 80x25 text mode, on every VGA BIOS"},
+    {35, -1, "Everex has two bank bits (SR 08h bit 7, Misc bit 5): the window reaches 256 KB"},
+    {36, -1, "Everex: 256 KB reachable, as above"},
+    {90, -1, "the ET3000's segment register has three bank bits: 512 KB, the most that chip carries"},
+    {161, -1, "S3 CR 35h holds bank bits 0-3 (1 MB); the routine never writes the high bits in CR 51h"},
+    {162, 15, "S3's BIOS mode 0301h is 640x480 in 32k colours, the number the 15-bit row uses too"},
+};
+
+const KnownFault* knownFault(int row) {
+    for (const KnownFault& k : kKnownFaults)
+        if (k.row == row) return &k;
+    return nullptr;
+}
+
 class CatalogueRow : public MachineTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {}
@@ -91,6 +116,11 @@ TEST_P(CatalogueRow, ShowsAPatternWrittenThroughTheBanks) {
     selectCardDriver(m.card);
     setVideoMode(uint16_t(m.modeAX), uint16_t(m.modeBX), uint16_t(m.bytesPerLine), m.card);
     pc::Screen screen = machine->scanOut();
+    const KnownFault* known = knownFault(rowNumber);
+    if (known && known->shownDepthBits >= 0) {
+        EXPECT_EQ(screen.text ? 0 : screen.depthBits, known->shownDepthBits) << known->why;
+        return;
+    }
     ASSERT_FALSE(screen.text);
     ASSERT_EQ(screen.width, m.width);
     ASSERT_EQ(screen.height, m.height);
@@ -112,18 +142,23 @@ TEST_P(CatalogueRow, ShowsAPatternWrittenThroughTheBanks) {
         }
     }
     int wrong = 0;
-    for (uint32_t plane = 0; plane < planes && wrong == 0; ++plane) {
+    std::string firstWrong;
+    for (uint32_t plane = 0; plane < planes; ++plane) {
         if (planes > 1) selectPlane(plane);
-        for (uint32_t y = 0; y < height && wrong == 0; ++y) {
+        for (uint32_t y = 0; y < height; ++y) {
             forEachPiece(y, lineBytes, [&](uint16_t offset, uint32_t at, uint32_t count) {
                 pc::copyFromWindow(offset, &back[at], count);
             });
             for (uint32_t b = 0; b < lineBytes; ++b)
                 if (back[b] != pattern(y, b, plane) && wrong++ == 0)
-                    ADD_FAILURE() << "read back: plane " << plane << " line " << y << " byte " << b;
+                    firstWrong = "plane " + std::to_string(plane) + " line " + std::to_string(y) + " byte " + std::to_string(b);
         }
     }
-    ASSERT_EQ(wrong, 0);
+    if (known) {
+        EXPECT_GT(wrong, 0) << known->why;
+        return;
+    }
+    ASSERT_EQ(wrong, 0) << "first wrong byte read back: " << firstWrong;
     if (planes > 1) pc::outw(0x3C4, 0x0F02);
 
     screen = machine->scanOut();

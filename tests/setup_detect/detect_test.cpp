@@ -29,7 +29,7 @@ protected:
 
 struct Board {
     const char* model;
-    int16_t card;  // -1: nothing identified
+    int16_t card[3];  // at 256 KB, 512 KB, 1 MB; -1: nothing identified
     bool tseng4000Flag, tridentNewChip;
     // Memory flags at 256 KB, 512 KB and 1 MB.
     bool m512[3], m1M[3];
@@ -37,29 +37,30 @@ struct Board {
 };
 
 const Board kBoards[] = {
-    {"vga", -1, false, false, {0, 0, 0}, {0, 0, 0}, "no chip-set register answers"},
-    {"ahead-a", aheadA, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
-    {"ahead-b", aheadB, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
-    {"ati", ati, false, false, {0, 1, 1}, {0, 0, 0}, "extended register BBh bit 5"},
-    {"chips", chipsTech, false, false, {0, 1, 1}, {0, 0, 0}, "BIOS 5F00h answers the memory in BH"},
-    {"everex", everex, false, false, {0, 1, 1}, {0, 0, 0}, "BIOS 7000h answers the memory in CH"},
-    {"oak", oakTek, false, false, {0, 1, 1}, {0, 0, 0}, "OTI register 0Dh bit 7"},
-    {"genoa", genoa, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
-    {"ncr", ncr, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
-    {"paradise", paradise, false, false, {0, 1, 1}, {0, 0, 0}, "PR1 (GR 0Bh) bit 7"},
-    {"trident", trident, false, true, {0, 1, 1}, {0, 0, 0}, "a new chip: CR 1Fh bits 0-1"},
-    {"tseng", tseng, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed for the older chip"},
-    {"tseng4000", tseng4000, true, false, {0, 1, 1}, {0, 0, 0}, "CR 37h"},
-    {"video7", video7, false, false, {0, 1, 1}, {0, 0, 1}, "BIOS 6F07h answers 256 KB units in AH"},
-    {"cirrus", cirrus, false, false, {0, 0, 0}, {0, 0, 0},
+    {"vga", {-1, -1, -1}, false, false, {0, 0, 0}, {0, 0, 0}, "no chip-set register answers"},
+    {"ahead-a", {aheadA, aheadA, aheadA}, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
+    {"ahead-b", {aheadB, aheadB, aheadB}, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
+    {"ati", {ati, ati, ati}, false, false, {0, 1, 1}, {0, 0, 0}, "extended register BBh bit 5"},
+    {"chips", {chipsTech, chipsTech, chipsTech}, false, false, {0, 1, 1}, {0, 0, 0}, "BIOS 5F00h answers the memory in BH"},
+    {"everex", {everex, everex, everex}, false, false, {0, 1, 1}, {0, 0, 0}, "BIOS 7000h answers the memory in CH"},
+    {"oak", {oakTek, oakTek, oakTek}, false, false, {0, 1, 1}, {0, 0, 0}, "OTI register 0Dh bit 7"},
+    {"genoa", {genoa, genoa, genoa}, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
+    {"ncr", {ncr, ncr, ncr}, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
+    {"paradise", {paradise, paradise, paradise}, false, false, {0, 1, 1}, {0, 0, 0}, "PR1 (GR 0Bh) bit 7"},
+    {"trident", {trident, trident, trident}, false, true, {0, 1, 1}, {0, 0, 0}, "a new chip: CR 1Fh bits 0-1"},
+    {"tseng", {tseng, tseng, tseng}, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed for the older chip"},
+    {"tseng4000", {tseng4000, tseng4000, tseng4000}, true, false, {0, 1, 1}, {0, 0, 0}, "CR 37h"},
+    {"video7", {video7, video7, video7}, false, false, {0, 1, 1}, {0, 0, 1}, "BIOS 6F07h answers 256 KB units in AH"},
+    {"cirrus", {cirrus, cirrus, cirrus}, false, false, {0, 0, 0}, {0, 0, 0},
      "the Cirrus probe sets no memory flag, so the card gets only the VGA modes"},
-    {"compaq", compaq, false, false, {1, 1, 1}, {0, 0, 0}, "BIOS BF03h"},
-    {"vesa", vesa, false, false, {1, 1, 1}, {0, 0, 0}, "a VESA BIOS is taken with 512 KB only"},
-    {"s3", vesa, false, false, {1, 1, 1}, {0, 0, 0},
+    {"compaq", {-1, compaq, compaq}, false, false, {0, 1, 1}, {0, 0, 0},
+     "BF03h CL bit 6 tells the 256-colour mode (480 KB) is there; a 256 KB board lacks it and is not taken"},
+    {"vesa", {vesa, vesa, vesa}, false, false, {1, 1, 1}, {0, 0, 0}, "a VESA BIOS is taken with 512 KB only"},
+    {"s3", {vesa, vesa, vesa}, false, false, {1, 1, 1}, {0, 0, 0},
      "an S3 board carries a VESA BIOS, which answers before any chip is probed"},
-    {"speedstar", paradise, false, false, {0, 1, 1}, {0, 0, 0},
+    {"speedstar", {paradise, paradise, paradise}, false, false, {0, 1, 1}, {0, 0, 0},
      "its chip is Paradise-compatible and answers the Paradise probe"},
-    {"realtek", -1, false, false, {0, 0, 0}, {0, 0, 0}, "no probe knows the RealTek chip"},
+    {"realtek", {-1, -1, -1}, false, false, {0, 0, 0}, {0, 0, 0}, "no probe knows the RealTek chip"},
 };
 
 TEST_F(DetectTest, EachBoardIsFoundAsTheRealOneWouldBe) {
@@ -70,10 +71,10 @@ TEST_F(DetectTest, EachBoardIsFoundAsTheRealOneWouldBe) {
             bootFresh(b.model, sizes[s]);
             int16_t result = setup::detectCard();
             const setup::DetectionResult& d = detection.flags;
-            EXPECT_EQ(result, b.card >= 0 ? 1 : 0);
+            EXPECT_EQ(result, b.card[s] >= 0 ? 1 : 0);
             EXPECT_EQ(d.result, result);
-            if (b.card >= 0) {
-                EXPECT_EQ(setup::cardFromFlags(d), b.card);
+            if (b.card[s] >= 0) {
+                EXPECT_EQ(setup::cardFromFlags(d), b.card[s]);
             }
             EXPECT_EQ(d.found[tseng4000], b.tseng4000Flag ? 1 : 0);
             EXPECT_EQ(d.tridentNewChip, b.tridentNewChip ? 1 : 0);
@@ -123,7 +124,12 @@ std::vector<Shown> selectedShown() {
 TEST_F(DetectTest, VgaAloneSaysSoWaitsForAKeyAndChoosesTheVgaModes) {
     machine->bda().pushKey(0x1C0D);
     EXPECT_EQ(setup::autoSelectModes(), 1);
-    for (const char* line : kNoCardMessages) EXPECT_NE(screenText().find(line), std::string::npos) << line;
+    // Each message on a line of its own, from the first column.
+    for (const char* line : kNoCardMessages) {
+        size_t at = screenText().find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_EQ(at % 80, 0u) << line;
+    }
     EXPECT_FALSE(pc::keyWaiting());  // the key was taken
     EXPECT_EQ(detection.detectedCard, plainVga);
     // 320x200 16 colours is left out beside the 256-colour mode of the same height.
