@@ -3,11 +3,16 @@
 //
 // Keys: q ends with exit code 5; t sounds a tone; b rings the bell; w waits for a key while
 // polling (as a decoding loop does); s installs a signal handler; k makes the host send SIGTERM
-// to the process; l loops forever polling, never blocking; any other key is shown by its code.
+// to the process; K sends it twice before the next safe point; c runs a copy of the program
+// through the command interpreter; l loops forever polling, never blocking; any other key is
+// shown by its code. The argument +tone sounds a tone at start.
 #include <csignal>
+#include <cstring>
+#include <string>
 
 #include "frontends/host/host.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/pc.h"
 
 namespace {
@@ -22,7 +27,10 @@ int demoMain(int argc, char** argv) {
     pc::clrscr();
     pc::cputs("console demo\r\n");
     pc::textattr(0x07);
-    for (int i = 0; i < argc; ++i) pc::cprintf("arg%d=%s\r\n", i, argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        pc::cprintf("arg%d=%s\r\n", i, argv[i]);
+        if (std::strcmp(argv[i], "+tone") == 0) pc::tone(1000, 10);
+    }
     for (;;) {
         int c = pc::getch();
         switch (c) {
@@ -44,6 +52,12 @@ int demoMain(int argc, char** argv) {
                 pc::poll();
                 pc::cputs("still here\r\n");
                 break;
+            case 'K':
+                std::raise(SIGTERM);
+                std::raise(SIGTERM);
+                pc::cputs("still here\r\n");
+                break;
+            case 'c': pc::cprintf("child %d\r\n", pc::runCommand((std::string(argv[0]) + " +tone").c_str())); break;
             case 'l':
                 for (;;) pc::poll();
             case 0: pc::cprintf("ext %02X\r\n", pc::getch()); break;

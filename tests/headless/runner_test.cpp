@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 struct Outcome {
     int code = -1;
+    int killedBy = 0;
     std::string out, err;
 };
 
@@ -59,8 +60,8 @@ struct RunnerTest : testing::Test {
         if (rc != 0) return r;
         int status = 0;
         waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status)) << "the program must end normally, not by a signal";
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         r.out = readFile(outPath);
         r.err = readFile(errPath);
         return r;
@@ -154,7 +155,24 @@ TEST_F(RunnerTest, SignalsFromTheScriptAndFromTheHost) {
             EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.keys << "\n" << r.out;
         }
         EXPECT_EQ(r.out.find("still here"), std::string::npos) << c.keys;
+        EXPECT_EQ(r.killedBy, 0) << c.keys;
     }
+}
+
+TEST_F(RunnerTest, SecondHostSignalBeforeASafePointEndsTheProcess) {
+    // The program has not reached a safe point since the first: the person means it.
+    Outcome r = run({"--keys=s K", "--shots=" + dir.string()});
+    EXPECT_EQ(r.killedBy, SIGTERM);
+    EXPECT_EQ(r.out.find("still here"), std::string::npos);
+}
+
+TEST_F(RunnerTest, ChildProgramSeesTheSameMachineButNotTheKeys) {
+    // The child starts in the current DOS directory; the dump folder still reaches it.
+    Outcome r = run({"--keys=c q", "--shots=" + dir.string(), "--adapter=paradise:512"});
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_NE(r.out.find("child 3"), std::string::npos) << "the child got no keys\n" << r.out;
+    EXPECT_EQ(readFile(dir / "tones.log"), "1000 10\n");
+    EXPECT_NE(r.err.find("ran out"), std::string::npos) << r.err;
 }
 
 TEST_F(RunnerTest, BadHostOptionsAndScriptsGiveTwo) {
