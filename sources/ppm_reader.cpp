@@ -3,6 +3,8 @@
 //
 // Numbers are read wide, so "99999" is seen as too large rather than wrapping into a small number. Binary files with maxval above 255 carry two bytes per
 // sample, most significant first. A sample above maxval gives 255.
+#include <cstring>
+
 #include "sources/byte_input.h"
 #include "sources/decode_session.h"
 #include "sources/readers.h"
@@ -95,6 +97,10 @@ void readRowP5(DecodeSession& s, RowSet& rows) {
     PpmState& p = state(s);
     readBinary(s, p, s.width);
     uint8_t* out = rows.component[0][0];
+    if (!p.rescale) {
+        std::memcpy(out, p.rowBuffer, s.width);
+        return;
+    }
     for (uint32_t x = 0; x < s.width; ++x) out[x] = scaleBinary(p, sampleAt(p, x));
 }
 
@@ -102,6 +108,16 @@ void readRowP6(DecodeSession& s, RowSet& rows) {
     PpmState& p = state(s);
     readBinary(s, p, size_t(s.width) * 3);
     uint8_t *r = rows.component[0][0], *g = rows.component[1][0], *b = rows.component[2][0];
+    if (!p.rescale) {
+        // Stored red, green, blue per pixel: where the components share one buffer, blue remains.
+        const uint8_t* in = p.rowBuffer;
+        for (uint32_t x = 0; x < s.width; ++x, in += 3) {
+            r[x] = in[0];
+            g[x] = in[1];
+            b[x] = in[2];
+        }
+        return;
+    }
     for (uint32_t x = 0; x < s.width; ++x) {
         r[x] = scaleBinary(p, sampleAt(p, 3 * size_t(x)));
         g[x] = scaleBinary(p, sampleAt(p, 3 * size_t(x) + 1));
