@@ -111,7 +111,8 @@ TEST_F(RunnerTest, ExhaustedScriptEndsWithThree) {
 }
 
 TEST_F(RunnerTest, NoScriptAtAllEndsWithThreeToo) {
-    Outcome r = run({}, {{"GLIMT_SHOTS", dir.string()}});
+    // Headless on purpose: on a desktop the default would open a window.
+    Outcome r = run({}, {{"GLIMT_SHOTS", dir.string()}, {"GLIMT_DISPLAY", "headless"}});
     EXPECT_EQ(r.code, 3);
 }
 
@@ -185,7 +186,7 @@ TEST_F(RunnerTest, BadHostOptionsAndScriptsGiveTwo) {
         EXPECT_EQ(r.err.rfind("console_demo: ", 0), 0u) << r.err;
         EXPECT_EQ(r.out, "") << "the program never ran";
     }
-    Outcome r = run({}, {{"GLIMT_ADAPTER", "vga:100"}});
+    Outcome r = run({}, {{"GLIMT_ADAPTER", "vga:100"}, {"GLIMT_DISPLAY", "headless"}});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("GLIMT_ADAPTER"), std::string::npos);
 }
