@@ -121,6 +121,20 @@ TEST(Limits, MemorySizesUseTheJpegmemSyntax) {
 }
 
 TEST(Limits, EnvironmentOverridesTheDefaults) {
+    // The test changes TMP and TEMP; what the process had is put back at the end.
+    struct Restore {
+        std::string tmp, temp;
+        bool hadTmp = false, hadTemp = false;
+        Restore() {
+            if (const char* v = getenv("TMP")) tmp = v, hadTmp = true;
+            if (const char* v = getenv("TEMP")) temp = v, hadTemp = true;
+        }
+        ~Restore() {
+            hadTmp ? setenv("TMP", tmp.c_str(), 1) : unsetenv("TMP");
+            hadTemp ? setenv("TEMP", temp.c_str(), 1) : unsetenv("TEMP");
+        }
+    } restore;
+    unsetenv("TEMP");
     struct Env {
         const char* name;
         const char* value;
