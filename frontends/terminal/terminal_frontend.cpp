@@ -30,11 +30,18 @@ int g_inFd = -1, g_outFd = -1;
 termios g_saved{};
 constexpr char kEnterSeq[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char kRestoreSeq[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// A program started by a program on the terminal (glimt's cardprep) shares its screen: it stays
+// on the alternate screen its parent entered, and the parent draws everything again afterwards.
+constexpr char kNestedEnterSeq[] = "\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+constexpr char kNestedRestoreSeq[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+constexpr char kNestedVariable[] = "GLIMT_TERMINAL_NESTED";
+bool g_nested = false;
 
 void restoreTerminal() {
     if (!g_active) return;
     g_active = 0;
-    ssize_t ignored = ::write(g_outFd, kRestoreSeq, sizeof kRestoreSeq - 1);
+    const char* seq = g_nested ? kNestedRestoreSeq : kRestoreSeq;
+    ssize_t ignored = ::write(g_outFd, seq, std::strlen(seq));
     (void)ignored;
     tcsetattr(g_inFd, TCSADRAIN, &g_saved);
 }
@@ -76,8 +83,9 @@ extern "C" void onStopSignal(int sig) {
     if (now.sa_handler == SIG_DFL) restoreTerminal();
 }
 
+// A window-size change, or a child program that drew on the terminal: everything is drawn again.
 volatile sig_atomic_t g_resized = 0;
-struct sigaction g_oldWinch{};
+struct sigaction g_oldWinch{}, g_oldChild{};
 extern "C" void onResize(int) { g_resized = 1; }
 
 uint32_t nowMs() {
@@ -134,14 +142,20 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(const Options& options,
     struct sigaction winch{};
     winch.sa_handler = onResize;
     sigemptyset(&winch.sa_mask);
+    winch.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &winch, &g_oldWinch);
+    winch.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &winch, &g_oldChild);
+    const char* nested = std::getenv(kNestedVariable);
+    g_nested = nested && std::strcmp(nested, "1") == 0;
+    if (!g_nested) setenv(kNestedVariable, "1", 1);
 
     if (tcsetattr(options.inFd, TCSADRAIN, &raw) != 0) {
         error = std::string("cannot set the terminal's mode: ") + std::strerror(errno);
         return nullptr;  // the destructor puts the handlers back
     }
     g_active = 1;
-    t->send(kEnterSeq);
+    t->send(g_nested ? kNestedEnterSeq : kEnterSeq);
     t->readSize();
     return t;
 }
@@ -158,6 +172,8 @@ TerminalFrontend::~TerminalFrontend() {
     for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
         sigaction(kFatalSignals[i], &g_oldFatal[i], nullptr);
     sigaction(SIGWINCH, &g_oldWinch, nullptr);
+    sigaction(SIGCHLD, &g_oldChild, nullptr);
+    if (!g_nested) unsetenv(kNestedVariable);
 }
 
 void TerminalFrontend::armSignals() {
@@ -320,8 +336,9 @@ void TerminalFrontend::finish(pc::Machine& m, int) {
     pc::Screen s = m.scanOut();
     send(picture_.leave());
     restoreTerminal();
-    // What a program leaves on its text screen stays in view after it ends.
-    if (!s.text || s.columns <= 0 || s.cells.size() < size_t(s.columns) * size_t(s.rows)) return;
+    // What a program leaves on its text screen stays in view after it ends (a nested program's
+    // parent shows its own screen instead).
+    if (g_nested || !s.text || s.columns <= 0 || s.cells.size() < size_t(s.columns) * size_t(s.rows)) return;
     std::vector<std::string> lines;
     for (int y = 0; y < s.rows; ++y) lines.push_back(rowText(&s.cells[size_t(y) * size_t(s.columns)], s.columns));
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
