@@ -239,14 +239,25 @@ int runProgram(Dos::State& s, const std::string& host, const std::vector<std::st
         return 1;
     }
     std::fflush(nullptr);
+    // Ctrl-C while the child runs is the child's, as on DOS: we ignore it until the child ends
+    // (the child gets the old handling back before exec).
+    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
     pid_t pid = fork();
     if (pid < 0) {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
         close(pipefd[0]);
         close(pipefd[1]);
         s.print("Insufficient memory\r\n");
         return 1;
     }
     if (pid == 0) {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
             // Stay where we are; the child then starts in the parent's host directory.
         }
@@ -266,6 +277,8 @@ int runProgram(Dos::State& s, const std::string& host, const std::vector<std::st
     // The child owns the screen and keyboard until it ends; we only wait.
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
     if (n > 0) {
         s.print(kBadCommand);
         return 1;

@@ -1,6 +1,9 @@
 // The command interpreter: del and rename on hostile host names, DOS's messages, and starting a
 // program of the programs' directory.
+#include <csignal>
+
 #include "dos_fixture.h"
+#include "platform/bda.h"
 
 namespace {
 
@@ -106,6 +109,19 @@ TEST_F(Commands, DelWithWildcardsLeavesOtherAndHiddenFiles) {
     EXPECT_TRUE(fs::exists(dir_ / "z.jpeg")) << "its 8.3 name Z~1.JPE is no match for *.JPG";
 }
 
+TEST_F(Commands, DelOfAllFilesAsksFirst) {
+    std::set<std::string> before = names(dir_);
+    const std::string question = "All files in directory will be deleted!\r\nAre you sure (Y/N)?";
+    machine_->bda().pushKey('x');  // not an answer: asked again
+    machine_->bda().pushKey('n');
+    EXPECT_EQ(pc::runCommand("del C:\\PICS\\*.*"), 0);
+    EXPECT_EQ(printed_, question + "\r\n");
+    EXPECT_EQ(names(dir_), before);
+    machine_->bda().pushKey('Y');
+    EXPECT_EQ(pc::runCommand("del C:\\PICS"), 0) << "a directory stands for its files";
+    EXPECT_EQ(names(dir_), std::set<std::string>{});
+}
+
 // The programs' directory holds the test helper "dosecho"; it records its arguments.
 class Programs : public DosTest {
 protected:
@@ -140,6 +156,14 @@ TEST_F(Programs, StartedWithItsArgumentsAndExitCode) {
     EXPECT_EQ(pc::runCommand("DOSECHO.EXE code=3"), 3);
     EXPECT_EQ(pc::runCommand((dir + "DosEcho").c_str()), 0);
     EXPECT_EQ(printed_, "");
+}
+
+TEST_F(Programs, CtrlCWhileTheChildRunsIsTheChilds) {
+    // Were the interrupt not ignored while waiting, it would end this test program.
+    EXPECT_EQ(pc::runCommand((programDirectory() + "dosecho interrupt-parent code=4").c_str()), 4);
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_NE(now.sa_handler, SIG_IGN) << "the old handling is back";
 }
 
 TEST_F(Programs, OnlyProgramsOfTheProgramsDirectoryRun) {

@@ -1,4 +1,5 @@
 // Test helper started by the command interpreter: records what it was given.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,7 +19,10 @@ int main(int argc, char** argv) {
             std::fclose(f);
         }
     }
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "code=", 5) == 0) code = std::atoi(argv[i] + 5);
+        // Ctrl-C typed while we run reaches the whole process group, our parent included.
+        if (std::strcmp(argv[i], "interrupt-parent") == 0) kill(getppid(), SIGINT);
+    }
     return code;
 }
