@@ -163,11 +163,22 @@ bool parseIsoTime(const std::string& text, int64_t& localSeconds, std::string& e
     return true;
 }
 
+// How the terminal front-end draws pictures, when the environment does not tell it right.
+static bool parseTerminalGraphics(const std::string& value, std::string& out, std::string& error, const std::string& where) {
+    if (value != "kitty" && value != "sixel" && value != "symbols") {
+        error = where + ": \"" + value + "\" is not one of kitty, sixel, symbols";
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 bool parseHostOptions(const std::vector<std::string>& args, const EnvLookup& env, HostOptions& out,
                       std::string& error) {
     HostOptions o;
     std::map<char, std::string> cliDrives;
     bool displayGiven = false, adapterGiven = false, keysGiven = false, shotsGiven = false, timeGiven = false;
+    bool graphicsGiven = false;
     bool hostDone = false;
     for (const std::string& a : args) {
         if (hostDone || a.size() < 2 || a.compare(0, 2, "--") != 0) {
@@ -192,7 +203,7 @@ bool parseHostOptions(const std::vector<std::string>& args, const EnvLookup& env
             continue;
         }
         if (name != "display" && name != "adapter" && name != "drive" && name != "keys" && name != "shots" &&
-            name != "time") {
+            name != "time" && name != "terminal-graphics") {
             error = "unknown host option \"" + a + "\"";
             return false;
         }
@@ -215,6 +226,9 @@ bool parseHostOptions(const std::vector<std::string>& args, const EnvLookup& env
         } else if (name == "shots") {
             o.shotsDir = value;
             shotsGiven = true;
+        } else if (name == "terminal-graphics") {
+            ok = parseTerminalGraphics(value, o.terminalGraphics, error, where);
+            graphicsGiven = true;
         } else if (name == "time") {
             ok = parseIsoTime(value, o.startLocalSeconds, error);
             if (!ok) error = where + ": " + error;
@@ -250,6 +264,8 @@ bool parseHostOptions(const std::vector<std::string>& args, const EnvLookup& env
         o.keys = v;
         o.haveKeys = true;
     }
+    if (const char* v = fromEnv("GLIMT_TERMINAL_GRAPHICS"); v && !graphicsGiven)
+        if (!parseTerminalGraphics(v, o.terminalGraphics, error, "GLIMT_TERMINAL_GRAPHICS")) return false;
     if (const char* v = fromEnv("GLIMT_SHOTS"); v && !shotsGiven) o.shotsDir = v;
     if (const char* v = fromEnv("GLIMT_TIME"); v && !timeGiven) {
         if (!parseIsoTime(v, o.startLocalSeconds, error)) {
@@ -275,6 +291,8 @@ std::string hostUsage(const std::string& programName) {
            "  --shots=DIR                         folder of headless dumps, default the current one\n"
            "                                                                (GLIMT_SHOTS)\n"
            "  --time=YYYY-MM-DDTHH:MM:SS          start of the virtual clock (GLIMT_TIME)\n"
+           "  --terminal-graphics=kitty|sixel|symbols  how the terminal front-end draws pictures,\n"
+           "                                      default from the terminal (GLIMT_TERMINAL_GRAPHICS)\n"
            "  --help, --version                   this text, or the version, then exit\n"
            "\n"
            "Key script: blank-separated keys (a, N, +, Enter, Esc, Space, Tab, Backspace, Up, Down,\n"

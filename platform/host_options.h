@@ -14,6 +14,7 @@ namespace pc {
 
 struct HostOptions {
     std::string display;  // "window", "terminal", "headless", or empty: the runner chooses
+    std::string terminalGraphics;  // "kitty", "sixel", "symbols", or empty: from the terminal's environment
     std::string adapter = "vesa";
     uint32_t videoKB = 4096;
     std::string drives;   // "C=/,D=/srv/pics" with absolute directories; empty: C: = host root

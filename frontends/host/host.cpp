@@ -13,6 +13,8 @@
 
 #include "frontends/headless/headless.h"
 #include "frontends/headless/key_script.h"
+#include "frontends/terminal/terminal_frontend.h"
+#include "frontends/window/window_frontend.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/host_options.h"
@@ -61,6 +63,46 @@ private:
 
 const char* environment(const char* name) { return std::getenv(name); }
 
+// The front-end: the one asked for, else a window when there is a display and SDL can open one,
+// else the terminal when standard input and output are one, else headless. A key script is the
+// keyboard of a headless run, so it always runs headless. Returns the name of the one chosen;
+// `live` holds it unless it is headless.
+std::string chooseFrontend(const pc::HostOptions& opts, const char* programName, std::unique_ptr<pc::Frontend>& live) {
+    const std::string& asked = opts.display;
+    if (opts.haveKeys) {
+        if (asked == "window" || asked == "terminal")
+            std::fprintf(stderr, "%s: --keys plays a key script without a display; running headless\n", programName);
+        return "headless";
+    }
+    if (asked == "headless") return "headless";
+    std::string error;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool haveDisplay = (x11 && *x11) || (wayland && *wayland) || std::getenv("SDL_VIDEODRIVER");
+    if (asked == "window" || (asked.empty() && haveDisplay)) {
+        WindowView::Options o;
+        o.programName = programName;
+        if (auto w = WindowFrontend::open(o, error)) {
+            live = std::move(w);
+            return "window";
+        }
+        if (asked == "window") std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+    }
+    if (asked == "terminal" || asked.empty() || asked == "window") {
+        TerminalFrontend::Options o;
+        o.programName = programName;
+        GraphicsMethod method;
+        if (parseGraphicsMethod(opts.terminalGraphics, method)) o.graphics = method;
+        if (auto t = TerminalFrontend::open(o, error)) {
+            live = std::move(t);
+            return "terminal";
+        }
+        if (asked == "terminal") std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+    }
+    if (!asked.empty()) std::fprintf(stderr, "%s: no %s to show the program; running headless\n", programName, asked.c_str());
+    return "headless";
+}
+
 }  // namespace
 
 int hostMain(int argc, char** argv, const char* programName, ProgramMain programMain) {
@@ -80,10 +122,8 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
         return 0;
     }
 
-    // The window and terminal front-ends are not part of this build yet.
-    if (opts.display == "window" || opts.display == "terminal")
-        std::fprintf(stderr, "%s: the %s front-end is not available yet; running headless\n", programName,
-                     opts.display.c_str());
+    std::unique_ptr<pc::Frontend> live;
+    std::string display = chooseFrontend(opts, programName, live);
     std::vector<headless::ScriptToken> script;
     if (!headless::parseKeyScript(opts.keys, script, error)) {
         std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
@@ -100,7 +140,7 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
     pc::MachineConfig cfg;
     cfg.adapter = opts.adapter;
     cfg.videoKB = opts.videoKB;
-    cfg.virtualClock = true;
+    cfg.virtualClock = display == "headless";
     cfg.startEpochSeconds = opts.startLocalSeconds;
     cfg.drives = opts.drives;
     std::unique_ptr<pc::Machine> machine;
@@ -114,9 +154,9 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
     // A program started through the command interpreter sees the same machine; it gets no keys
     // of its own, since the parent's script is the parent's (a child that asks for one ends
     // with exit code 3 instead of replaying the parent's keys).
-    pc::setChildVariable("GLIMT_DISPLAY", "headless");
+    pc::setChildVariable("GLIMT_DISPLAY", display);
     pc::setChildVariable("GLIMT_SHOTS", std::filesystem::absolute(opts.shotsDir, ec).string());
-    pc::setChildVariable("GLIMT_KEYS", "");
+    if (display == "headless") pc::setChildVariable("GLIMT_KEYS", "");
     if (opts.startLocalSeconds >= 0) {
         pc::DateTime d = pc::dateTimeFromLocalSeconds(opts.startLocalSeconds);
         char iso[32];
@@ -124,7 +164,8 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
                       d.second);
         pc::setChildVariable("GLIMT_TIME", iso);
     }
-    headless::HeadlessFrontend front(std::move(script), opts.shotsDir, programName);
+    headless::HeadlessFrontend headlessFront(std::move(script), opts.shotsDir, programName);
+    pc::Frontend& front = live ? *live : headlessFront;
     machine->setFrontend(&front);
 
     int code = 0;

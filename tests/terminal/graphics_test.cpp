@@ -114,3 +114,37 @@ TEST(TerminalGraphics, SixelAndKittyProduceTheirProtocols) {
 
 }  // namespace
 }  // namespace frontend
+
+#include "platform/host_options.h"
+
+namespace frontend {
+namespace {
+
+TEST(TerminalGraphics, HostOptionChoosesTheMethod) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* env;
+        bool ok;
+        const char* method;
+    } cases[] = {
+        {{"--terminal-graphics=sixel"}, nullptr, true, "sixel"},
+        {{}, "kitty", true, "kitty"},
+        {{"--terminal-graphics=symbols"}, "kitty", true, "symbols"},  // the command line wins
+        {{}, nullptr, true, ""},                                       // detected later
+        {{"--terminal-graphics=png"}, nullptr, false, ""},
+        {{}, "iterm", false, ""},
+    };
+    for (const Case& c : cases) {
+        pc::HostOptions o;
+        std::string error;
+        auto env = [&c](const char* name) -> const char* {
+            return std::string(name) == "GLIMT_TERMINAL_GRAPHICS" ? c.env : nullptr;
+        };
+        EXPECT_EQ(pc::parseHostOptions(c.args, env, o, error), c.ok) << error;
+        if (c.ok) EXPECT_EQ(o.terminalGraphics, c.method);
+        else EXPECT_NE(error.find("kitty, sixel, symbols"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace frontend
