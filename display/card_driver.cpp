@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "display/view_geometry.h"
 #include "platform/pc.h"
 
 namespace display {
@@ -159,7 +160,12 @@ void enterMode(const ModeList& modes, int index, bool clearBeforeDraw) {
         screenState.screenHeight = mode.height;
         if (clearBeforeDraw) clearScreen();
     }
-    if (screenState.computeViewGeometry) screenState.computeViewGeometry();
+    // Lay out the view for the new screen; a test may watch this step through the hook.
+    if (screenState.computeViewGeometry) {
+        screenState.computeViewGeometry();
+    } else {
+        computeViewGeometry();
+    }
 }
 
 }  // namespace display

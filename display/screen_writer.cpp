@@ -1,0 +1,388 @@
+// How a row reaches the screen: writeRow drops rows the geometry does not show, then either hands
+// the row straight to copyLine (no shrink, no zoom, packed mode) or builds the screen line in the
+// line buffer (repeating each pixel Z times, stepping S pixels, or gathering 4-bit pixels into
+// one 16-bit accumulator per plane) and copies that line Z times. copyLine and copyPlanarLine split
+// a line where it crosses a 64 KB bank boundary; they always switch the bank at the line's start.
+#include "display/screen_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "display/card_driver.h"
+#include "display/palette.h"
+#include "display/view_geometry.h"
+#include "platform/pc.h"
+
+namespace display {
+
+ScreenWriter screenWriter;
+
+namespace {
+
+constexpr uint16_t kWindow = 0xA000;
+constexpr size_t kMinimumLineBuffer = 2400;
+
+bool shownRow(int32_t a) {
+    const ViewGeometry& g = viewGeometry;
+    if (!g.drawable) return false;
+    const int32_t S = shrinkFactor(g);
+    if (a < g.firstRow || a >= g.endRow || a % S != 0) return false;
+    return !(screenWriter.useBuffer && screenWriter.pictureComplete == 0);
+}
+
+// Copies `count` bytes to video memory at the 32-bit byte offset `o`, switching the bank at the
+// start and again at every 64 KB boundary the copy crosses.
+void copyAcrossBanks(uint32_t o, const uint8_t* data, uint32_t count) {
+    int32_t bank = int32_t(o >> 16);
+    uint32_t offset = o & 0xFFFF;
+    switchBank(int16_t(bank));
+    while (count > 0) {
+        uint32_t piece = std::min<uint32_t>(count, 0x10000 - offset);
+        pc::copyToWindow(uint16_t(offset), data, piece);
+        data += piece;
+        count -= piece;
+        if (count > 0) {
+            switchBank(int16_t(++bank));
+            offset = 0;
+        }
+    }
+}
+
+// Builds one screen line of a packed mode in `out`: usedWidth columns, each source pixel repeated
+// Z times, the source advancing S pixels.
+template <int Bytes>
+void buildPackedLine(const uint8_t* src, uint8_t* out, int32_t columns, int32_t Z, int32_t S) {
+    const size_t step = size_t(S) * Bytes;
+    if (Z == 1) {
+        for (int32_t x = 0; x < columns; ++x, src += step, out += Bytes) std::memcpy(out, src, Bytes);
+        return;
+    }
+    for (int32_t x = 0; x < columns; src += step) {
+        int32_t run = std::min(Z, columns - x);
+        for (int32_t i = 0; i < run; ++i, out += Bytes) std::memcpy(out, src, Bytes);
+        x += run;
+    }
+}
+
+// 4-bit: plane k's bit of each column's colour number goes into accumulator k, leftmost pixel in
+// bit 15; full accumulators are stored high byte first at plane k's part of the buffer.
+void buildPlanarLine(const uint8_t* src, uint8_t* out, int32_t columns, int32_t Z, int32_t S,
+                     uint32_t stride) {
+    const uint8_t* table = screenWriter.fourBitTable;
+    uint32_t acc[4] = {0, 0, 0, 0};
+    int filled = 0;
+    size_t position = 0;
+    auto store = [&](int shift) {
+        for (int k = 0; k < 4; ++k) {
+            uint32_t word = (acc[k] << shift) & 0xFFFF;
+            out[k * size_t(stride) + position] = uint8_t(word >> 8);
+            out[k * size_t(stride) + position + 1] = uint8_t(word);
+            acc[k] = 0;
+        }
+        position += 2;
+        filled = 0;
+    };
+    int32_t repeat = 0;
+    for (int32_t x = 0; x < columns; ++x) {
+        uint8_t colour = table[*src];
+        for (int k = 0; k < 4; ++k) acc[k] = (acc[k] << 1) | ((colour >> k) & 1);
+        if (++filled == 16) store(0);
+        if (++repeat == Z) {
+            repeat = 0;
+            src += S;
+        }
+    }
+    if (filled > 0) store(16 - filled);
+}
+
+}  // namespace
+
+ScreenWriter::ScreenWriter() {
+    for (int i = 0; i < 256; ++i) fourBitTable[i] = uint8_t(i);
+}
+
+MemoryRowStore::MemoryRowStore(uint32_t rowCount, uint32_t rowBytes)
+    : rowCount_(rowCount), rowBytes_(rowBytes), data_(size_t(rowCount) * rowBytes) {}
+
+uint8_t* MemoryRowStore::accessRow(uint32_t row, bool) {
+    if (row >= rowCount_ || rowBytes_ == 0) return nullptr;
+    return data_.data() + size_t(row) * rowBytes_;
+}
+
+size_t lineBufferBytesFor(const ModeList& modes) {
+    size_t widest = kMinimumLineBuffer;
+    for (const VideoMode& m : modes) {
+        if (m.card < 0 || m.width <= 0) continue;
+        size_t width = size_t(m.width), stride = m.bytesPerLine > 0 ? size_t(m.bytesPerLine) : 0;
+        size_t need = m.depth == depth4 ? 3 * stride + std::max((width + 15) / 16 * 2, stride)
+                                        : width * size_t(std::max(bytesPerPixel(m.depth), 1));
+        widest = std::max(widest, need);
+    }
+    return widest;
+}
+
+void sizeLineBuffer(const ModeList& modes) { screenWriter.Lbuffer.assign(lineBufferBytesFor(modes), 0); }
+
+void copyLine(int32_t y, const uint8_t* data) {
+    const ViewGeometry& g = viewGeometry;
+    if (y < 0 || g.screenRowBytes <= 0) return;
+    uint32_t o = uint32_t(y) * cardDriver.lineStride + uint32_t(g.screenX0) * uint32_t(g.bytesPerPixel);
+    copyAcrossBanks(o, data, uint32_t(g.screenRowBytes));
+}
+
+void copyPlanarLine(int32_t y, const uint8_t* planes) {
+    const ViewGeometry& g = viewGeometry;
+    if (y < 0 || g.screenRowBytes <= 0) return;
+    uint32_t o = uint32_t(y) * cardDriver.lineStride + uint32_t(g.screenX0) / 8;
+    uint32_t n = (uint32_t(g.screenRowBytes) + 7) / 8;
+    for (int k = 0; k < 4; ++k) {
+        pc::outw(0x3C4, uint16_t(((1u << k) << 8) | 0x02));  // SR 02h map mask: plane k only
+        copyAcrossBanks(o, planes + size_t(k) * cardDriver.lineStride, n);
+    }
+    // All planes again, so that pixel writes after the picture (the name and title text) reach
+    // every plane.
+    pc::outw(0x3C4, 0x0F02);
+}
+
+void writeRow(int32_t row, const uint8_t* pixels) {
+    if (!pixels || !shownRow(row)) return;
+    const ViewGeometry& g = viewGeometry;
+    const int32_t Z = zoomFactor(g), S = shrinkFactor(g);
+    const int depth = screenState.currentDepth;
+    const int32_t y = ((row - g.firstRow) / S) * Z + g.screenY0;
+    const uint8_t* p = pixels + size_t(g.firstColumn) * g.bytesPerPixel;
+    // Lines past the bottom of the screen belong to no pixel of it.
+    const int32_t lines = std::min(Z, g.screenHeight - y);
+    if (lines <= 0) return;
+
+    if (Z == 1 && S == 1 && depth != depth4) {
+        copyLine(y, p);
+        return;
+    }
+    uint8_t* line = screenWriter.Lbuffer.data();
+    switch (depth) {
+        case depth4:
+            buildPlanarLine(p, line, g.usedWidth, Z, S, cardDriver.lineStride);
+            break;
+        case depth15:
+        case depth16:
+            buildPackedLine<2>(p, line, g.usedWidth, Z, S);
+            break;
+        case depth24:
+            buildPackedLine<3>(p, line, g.usedWidth, Z, S);
+            break;
+        default:
+            buildPackedLine<1>(p, line, g.usedWidth, Z, S);
+            break;
+    }
+    for (int32_t i = 0; i < lines; ++i) {
+        if (depth == depth4) {
+            copyPlanarLine(y + i, line);
+        } else {
+            copyLine(y + i, line);
+        }
+    }
+}
+
+void writeIndexRows(int n, const uint8_t* const* rows, int32_t& outputRow) {
+    ScreenWriter& w = screenWriter;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* row = rows[i];
+        if (w.keepRows && w.keptRows) {
+            uint8_t* kept = w.keptRowCounter >= 0 ? w.keptRows->accessRow(uint32_t(w.keptRowCounter), true) : nullptr;
+            size_t bytes = std::min<size_t>(size_t(std::max(viewGeometry.pictureRowBytes, 0)), w.keptRows->rowBytes());
+            if (kept && row) std::memcpy(kept, row, bytes);
+            ++w.keptRowCounter;
+        }
+        writeRow(outputRow, row);
+        ++outputRow;
+    }
+}
+
+void packColourRow(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t width,
+                   uint8_t* out) {
+    const int depth = screenState.currentDepth;
+    const uint8_t* lowRow = screenWriter.redFirst ? red : blue;
+    const uint8_t* highRow = screenWriter.redFirst ? blue : red;
+    const bool adjust = screenWriter.adjustRows;
+    for (int32_t x = 0; x < width; ++x) {
+        int32_t low = lowRow[x], middle = green[x], high = highRow[x];
+        if (adjust) {
+            AdjustedColour a = adjustColour(low, middle, high);
+            if (a.valid) {
+                low = a.c1;
+                middle = a.c2;
+                high = a.c3;
+            }
+        }
+        switch (depth) {
+            case depth15: {
+                uint16_t word = uint16_t((low >> 3) | ((middle >> 3) << 5) | ((high >> 3) << 10));
+                *out++ = uint8_t(word);
+                *out++ = uint8_t(word >> 8);
+                break;
+            }
+            case depth16: {
+                uint16_t word = uint16_t((low >> 3) | ((middle >> 2) << 5) | ((high >> 3) << 11));
+                *out++ = uint8_t(word);
+                *out++ = uint8_t(word >> 8);
+                break;
+            }
+            default:
+                *out++ = uint8_t(low);
+                *out++ = uint8_t(middle);
+                *out++ = uint8_t(high);
+                break;
+        }
+    }
+}
+
+void writeColourRows(int n, const ComponentRows& rows, int32_t& outputRow) {
+    ScreenWriter& w = screenWriter;
+    const ViewGeometry& g = viewGeometry;
+    const size_t rowBytes = size_t(std::max(g.pictureRowBytes, 0));
+    for (int i = 0; i < n; ++i) {
+        // Without kept rows, row 0 of the store is the packing scratch.
+        if (!w.keepRows) w.keptRowCounter = 0;
+        uint8_t* packed = nullptr;
+        if (w.keptRows && w.keptRowCounter >= 0 && w.keptRows->rowBytes() >= rowBytes)
+            packed = w.keptRows->accessRow(uint32_t(w.keptRowCounter), true);
+        if (!packed) {
+            w.scratchRow.resize(rowBytes);
+            packed = w.scratchRow.data();
+        }
+        ++w.keptRowCounter;
+        const uint8_t* red = rows.component[0] ? rows.component[0][i] : nullptr;
+        const uint8_t* green = rows.component[1] ? rows.component[1][i] : nullptr;
+        const uint8_t* blue = rows.component[2] ? rows.component[2][i] : nullptr;
+        if (red && green && blue && rowBytes > 0) {
+            packColourRow(red, green, blue, g.pictureWidth, packed);
+            // Every row is shown and counted: a call with several rows loses none of them.
+            writeRow(outputRow, packed);
+        }
+        ++outputRow;
+    }
+}
+
+void writeNoRows(int) {}
+
+int32_t mapRow(int32_t i, const RowPlacement& placement) {
+    const int32_t height = viewGeometry.pictureHeight;
+    switch (placement.rowOrder) {
+        case rowsTopDown:
+            return i;
+        case rowsBottomUp:
+            return height - i - 1;
+        case rowsMapped:
+            return placement.rowMap && i >= 0 && i < height ? placement.rowMap[i] : 0;
+        default:
+            return 0;
+    }
+}
+
+bool redrawPicture(const RowPlacement& placement) {
+    ScreenWriter& w = screenWriter;
+    const ViewGeometry& g = viewGeometry;
+    if (!w.keptRows || !g.drawable) return true;
+    const uint32_t kept = w.keptRows->rowCount();
+    auto keyStops = [&] {
+        return w.redrawInterruptible && pc::peekw(0x40, 0x1A) != pc::peekw(0x40, 0x1C);
+    };
+    if (placement.gifSource && placement.rowOrder == rowsMapped) {
+        // The rows of an interlaced picture were kept in delivery order: visit them all.
+        const int32_t rows = std::min<int64_t>(g.pictureHeight, kept);
+        for (int32_t i = 0; i < rows; ++i) {
+            int32_t a = mapRow(i, placement);
+            if (shownRow(a)) writeRow(a, w.keptRows->accessRow(uint32_t(i), false));
+            if (keyStops()) return false;
+        }
+        return true;
+    }
+    for (int32_t a = g.firstRow; a < g.endRow; ++a) {
+        if (!shownRow(a)) continue;  // a row the shrink skips costs no kept-row access
+        int32_t k = mapRow(a, placement);
+        if (k >= 0 && uint32_t(k) < kept) writeRow(a, w.keptRows->accessRow(uint32_t(k), false));
+        if (keyStops()) return false;
+    }
+    return true;
+}
+
+void putPixel8(int32_t x, int32_t y, uint8_t colour) {
+    if (x < 0 || y < 0) return;
+    uint32_t o = uint32_t(y) * cardDriver.lineStride + uint32_t(x);
+    if (int16_t(o >> 16) != cardDriver.currentBank) switchBank(int16_t(o >> 16));
+    pc::pokeb(kWindow, uint16_t(o), colour);
+}
+
+void putPixel16(int32_t x, int32_t y, uint16_t colour) {
+    if (x < 0 || y < 0) return;
+    uint32_t o = uint32_t(y) * cardDriver.lineStride + uint32_t(x) * 2;
+    if (int16_t(o >> 16) != cardDriver.currentBank) switchBank(int16_t(o >> 16));
+    pc::pokew(kWindow, uint16_t(o), colour);
+}
+
+void putPixel24(int32_t x, int32_t y, uint16_t lowWord, uint8_t highByte) {
+    if (x < 0 || y < 0) return;
+    uint32_t o = uint32_t(y) * cardDriver.lineStride + uint32_t(x) * 3;
+    if ((o & 0xFFFF) >= 0xFFFD) return;  // a pixel at the end of a bank is skipped
+    if (int16_t(o >> 16) != cardDriver.currentBank) switchBank(int16_t(o >> 16));
+    pc::pokew(kWindow, uint16_t(o), lowWord);
+    pc::pokeb(kWindow, uint16_t(o + 2), highByte);
+}
+
+void putPixel4(int32_t x, int32_t y, uint8_t colour) {
+    if (x < 0 || y < 0) return;
+    uint32_t o = uint32_t(y) * cardDriver.lineStride + uint32_t(x) / 8;
+    if (int16_t(o >> 16) != cardDriver.currentBank) switchBank(int16_t(o >> 16));
+    pc::outw(0x3CE, uint16_t(((0x80u >> (x % 8)) << 8) | 0x08));  // GR 08h bit mask: this pixel
+    pc::outw(0x3CE, 0x0205);                                       // GR 05h write mode 2
+    pc::outw(0x3CE, 0x0003);                                       // GR 03h replace, no rotate
+    (void)pc::peekb(kWindow, uint16_t(o));                         // loads the latches
+    pc::pokeb(kWindow, uint16_t(o), colour);
+    pc::outw(0x3CE, 0xFF08);
+    pc::outw(0x3CE, 0x0005);
+    pc::outw(0x3CE, 0x0003);
+}
+
+void drawText(int32_t x, int32_t y, const char* text) {
+    if (!text) return;
+    pc::Regs r;
+    r.ax = 0x1130;
+    r.bx = 0x0600;  // BH 06h: the 8x16 set
+    videoBios(r);
+    const uint8_t* font = r.esPtr;
+    if (!font) return;
+    const int depth = screenState.currentDepth;
+    const int32_t width = screenState.screenWidth, height = screenState.screenHeight;
+    const uint8_t fore = uint8_t(palette.brightestIndex), back = uint8_t(palette.darkestIndex);
+    for (int32_t i = 0; text[i] != '\0'; ++i) {
+        const uint8_t* glyph = font + size_t(uint8_t(text[i])) * 16;
+        for (int32_t row = 0; row < 16; ++row) {
+            const int32_t py = y + row;
+            if (py < 0 || (height > 0 && py >= height)) continue;
+            for (int32_t bit = 0; bit < 8; ++bit) {
+                const int32_t px = x + 8 * i + bit;
+                // A long title starts left of the screen; such pixels are not drawn.
+                if (px < 0 || (width > 0 && px >= width)) continue;
+                const bool on = (glyph[row] & (0x80 >> bit)) != 0;
+                switch (depth) {
+                    case depth4:
+                        putPixel4(px, py, on ? fore : back);
+                        break;
+                    case depth15:
+                    case depth16:
+                        putPixel16(px, py, on ? 0xFFFF : 0x0000);
+                        break;
+                    case depth24:
+                        putPixel24(px, py, on ? 0xFFFF : 0x0000, on ? 0xFF : 0x00);
+                        break;
+                    default:
+                        putPixel8(px, py, on ? fore : back);
+                        break;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace display
