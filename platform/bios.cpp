@@ -32,12 +32,23 @@ void VideoBios::int10(Regs& r) {
 
 bool VideoBios::standardMode(uint8_t number, ModeGeometry& g) {
     switch (number) {
-    case 0x03: g = {720, 400, 0, 160, false, 80, 25, 9, 16}; return true;
-    case 0x0D: g = {320, 200, 4, 40, true}; return true;
-    case 0x10: g = {640, 350, 4, 80, true}; return true;
-    case 0x12: g = {640, 480, 4, 80, true}; return true;
-    case 0x13: g = {320, 200, 8, 320, false}; return true;
-    default: return false;
+        case 0x03:
+            g = {720, 400, 0, 160, false, 80, 25, 9, 16};
+            return true;
+        case 0x0D:
+            g = {320, 200, 4, 40, true};
+            return true;
+        case 0x10:
+            g = {640, 350, 4, 80, true};
+            return true;
+        case 0x12:
+            g = {640, 480, 4, 80, true};
+            return true;
+        case 0x13:
+            g = {320, 200, 8, 320, false};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -54,7 +65,9 @@ const std::vector<uint8_t>& VideoBios::rom() {
     return rom_;
 }
 
-bool VideoBios::textMode() { return m_.vga().geometry().depthBits == 0; }
+bool VideoBios::textMode() {
+    return m_.vga().geometry().depthBits == 0;
+}
 
 void VideoBios::setModeGeometry(uint16_t number, const ModeGeometry& g, bool clear) {
     VgaCore& vga = m_.vga();
@@ -203,13 +216,16 @@ void VideoBios::scroll(const Regs& r, bool up) {
     if (!textMode()) return;
     BiosDataArea& bda = m_.bda();
     int columns = bda.peekw(BiosDataArea::kColumns), rows = bda.peekb(BiosDataArea::kRowsMinusOne) + 1;
-    int top = r.ch(), left = r.cl(), bottom = std::min<int>(r.dh(), rows - 1), right = std::min<int>(r.dl(), columns - 1);
+    int top = r.ch(), left = r.cl(), bottom = std::min<int>(r.dh(), rows - 1),
+        right = std::min<int>(r.dl(), columns - 1);
     if (top > bottom || left > right) return;
     int height = bottom - top + 1;
     int n = (r.al() == 0 || r.al() > height) ? height : r.al();
     std::vector<uint8_t>& text = m_.vga().textMemory();
     uint32_t base = bda.peekw(kPageOffset);
-    auto cell = [&](int row, int col) -> uint8_t* { return &text[(base + uint32_t(row * columns + col) * 2) & 0x7FFE]; };
+    auto cell = [&](int row, int col) -> uint8_t* {
+        return &text[(base + uint32_t(row * columns + col) * 2) & 0x7FFE];
+    };
     for (int i = 0; i < height; ++i) {
         int dst = up ? top + i : bottom - i;
         int src = up ? dst + n : dst - n;
@@ -245,16 +261,23 @@ void VideoBios::teletype(uint8_t ch) {
     int row = pos >> 8, col = pos & 0xFF;
     int columns = bda.peekw(BiosDataArea::kColumns), rows = bda.peekb(BiosDataArea::kRowsMinusOne) + 1;
     switch (ch) {
-    case 0x07: return;  // the bell is the speaker's business, not the screen's
-    case 0x08: if (col > 0) --col; break;
-    case 0x0D: col = 0; break;
-    case 0x0A: ++row; break;
-    default:
-        writeCell(page, uint8_t(row), uint8_t(col), ch, -1);
-        if (++col >= columns) {
+        case 0x07:  // the bell is the speaker's business, not the screen's
+            return;
+        case 0x08:
+            if (col > 0) --col;
+            break;
+        case 0x0D:
             col = 0;
+            break;
+        case 0x0A:
             ++row;
-        }
+            break;
+        default:
+            writeCell(page, uint8_t(row), uint8_t(col), ch, -1);
+            if (++col >= columns) {
+                col = 0;
+                ++row;
+            }
     }
     if (row >= rows) {
         // Scroll the whole page up one line with the attribute of the cell at the cursor.
@@ -273,154 +296,198 @@ void VideoBios::teletype(uint8_t ch) {
 void VideoBios::attributeFunction(Regs& r) {
     PortBus& bus = m_.ports();
     switch (r.al()) {
-    case 0x00: if (r.bl() <= 0x14) writeAttribute(r.bl(), r.bh()); break;
-    case 0x01: writeAttribute(0x11, r.bh()); break;
-    case 0x02:
-        if (!r.esPtr) break;
-        for (uint8_t i = 0; i < 16; ++i) writeAttribute(i, r.esPtr[i]);
-        writeAttribute(0x11, r.esPtr[16]);
-        break;
-    case 0x03: {
-        // BL=0: bit 7 of an attribute brightens the background; BL=1: it blinks.
-        if (r.bl() > 1) break;
-        uint8_t mode = readAttribute(0x10);
-        writeAttribute(0x10, uint8_t(r.bl() ? (mode | 0x08) : (mode & ~0x08)));
-        break;
-    }
-    case 0x07: if (r.bl() <= 0x14) r.setBh(readAttribute(r.bl())); break;
-    case 0x08: r.setBh(readAttribute(0x11)); break;
-    case 0x09:
-        if (!r.esPtr) break;
-        for (uint8_t i = 0; i < 16; ++i) r.esPtr[i] = readAttribute(i);
-        r.esPtr[16] = readAttribute(0x11);
-        break;
-    case 0x10:
-        bus.out(0x3C8, r.bl());
-        bus.out(0x3C9, r.dh());
-        bus.out(0x3C9, r.ch());
-        bus.out(0x3C9, r.cl());
-        break;
-    case 0x12:
-        if (!r.esPtr) break;
-        bus.out(0x3C8, r.bl());
-        for (uint32_t i = 0; i < uint32_t(r.cx) * 3; ++i) bus.out(0x3C9, r.esPtr[i]);
-        break;
-    case 0x15:
-        bus.out(0x3C7, r.bl());
-        r.setDh(bus.in(0x3C9));
-        r.setCh(bus.in(0x3C9));
-        r.setCl(bus.in(0x3C9));
-        break;
-    case 0x17:
-        if (!r.esPtr) break;
-        bus.out(0x3C7, r.bl());
-        for (uint32_t i = 0; i < uint32_t(r.cx) * 3; ++i) r.esPtr[i] = bus.in(0x3C9);
-        break;
-    default: break;
+        case 0x00:
+            if (r.bl() <= 0x14) writeAttribute(r.bl(), r.bh());
+            break;
+        case 0x01:
+            writeAttribute(0x11, r.bh());
+            break;
+        case 0x02:
+            if (!r.esPtr) break;
+            for (uint8_t i = 0; i < 16; ++i) writeAttribute(i, r.esPtr[i]);
+            writeAttribute(0x11, r.esPtr[16]);
+            break;
+        case 0x03: {
+            // BL=0: bit 7 of an attribute brightens the background; BL=1: it blinks.
+            if (r.bl() > 1) break;
+            uint8_t mode = readAttribute(0x10);
+            writeAttribute(0x10, uint8_t(r.bl() ? (mode | 0x08) : (mode & ~0x08)));
+            break;
+        }
+        case 0x07:
+            if (r.bl() <= 0x14) r.setBh(readAttribute(r.bl()));
+            break;
+        case 0x08:
+            r.setBh(readAttribute(0x11));
+            break;
+        case 0x09:
+            if (!r.esPtr) break;
+            for (uint8_t i = 0; i < 16; ++i) r.esPtr[i] = readAttribute(i);
+            r.esPtr[16] = readAttribute(0x11);
+            break;
+        case 0x10:
+            bus.out(0x3C8, r.bl());
+            bus.out(0x3C9, r.dh());
+            bus.out(0x3C9, r.ch());
+            bus.out(0x3C9, r.cl());
+            break;
+        case 0x12:
+            if (!r.esPtr) break;
+            bus.out(0x3C8, r.bl());
+            for (uint32_t i = 0; i < uint32_t(r.cx) * 3; ++i) bus.out(0x3C9, r.esPtr[i]);
+            break;
+        case 0x15:
+            bus.out(0x3C7, r.bl());
+            r.setDh(bus.in(0x3C9));
+            r.setCh(bus.in(0x3C9));
+            r.setCl(bus.in(0x3C9));
+            break;
+        case 0x17:
+            if (!r.esPtr) break;
+            bus.out(0x3C7, r.bl());
+            for (uint32_t i = 0; i < uint32_t(r.cx) * 3; ++i) r.esPtr[i] = bus.in(0x3C9);
+            break;
+        default:
+            break;
     }
 }
 
 void VideoBios::fontFunction(Regs& r) {
     const RomFonts& fonts = romFonts();
     switch (r.al()) {
-    case 0x02: if (textMode()) loadTextFont(&fonts.font8x8[0][0], 8, false); break;
-    case 0x04: if (textMode()) loadTextFont(&fonts.font8x16[0][0], 16, false); break;
-    case 0x12: if (textMode()) loadTextFont(&fonts.font8x8[0][0], 8, true); break;
-    case 0x14: if (textMode()) loadTextFont(&fonts.font8x16[0][0], 16, true); break;
-    case 0x30: {
-        BiosDataArea& bda = m_.bda();
-        int offset = -1;
-        switch (r.bh()) {
-        case 0x00: offset = kFont8x8Offset + 128 * 8; break;  // upper half of the 8x8 set
-        case 0x01: offset = bda.peekw(kCharHeight) >= 16 ? kFont8x16Offset : kFont8x8Offset; break;
-        case 0x03: offset = kFont8x8Offset; break;
-        case 0x04: offset = kFont8x8Offset + 128 * 8; break;
-        case 0x06: offset = kFont8x16Offset; break;
-        default: break;  // no 8x14 font and no alternate tables in this BIOS
+        case 0x02:
+            if (textMode()) loadTextFont(&fonts.font8x8[0][0], 8, false);
+            break;
+        case 0x04:
+            if (textMode()) loadTextFont(&fonts.font8x16[0][0], 16, false);
+            break;
+        case 0x12:
+            if (textMode()) loadTextFont(&fonts.font8x8[0][0], 8, true);
+            break;
+        case 0x14:
+            if (textMode()) loadTextFont(&fonts.font8x16[0][0], 16, true);
+            break;
+        case 0x30: {
+            BiosDataArea& bda = m_.bda();
+            int offset = -1;
+            switch (r.bh()) {
+                case 0x00:  // upper half of the 8x8 set
+                    offset = kFont8x8Offset + 128 * 8;
+                    break;
+                case 0x01:
+                    offset = bda.peekw(kCharHeight) >= 16 ? kFont8x16Offset : kFont8x8Offset;
+                    break;
+                case 0x03:
+                    offset = kFont8x8Offset;
+                    break;
+                case 0x04:
+                    offset = kFont8x8Offset + 128 * 8;
+                    break;
+                case 0x06:
+                    offset = kFont8x16Offset;
+                    break;
+                default:  // no 8x14 font and no alternate tables in this BIOS
+                    break;
+            }
+            if (offset >= 0) {
+                r.bp = uint16_t(offset);
+                r.esPtr = const_cast<uint8_t*>(rom().data()) + offset;
+            }
+            r.cx = bda.peekw(kCharHeight);
+            r.setDl(bda.peekb(BiosDataArea::kRowsMinusOne));
+            break;
         }
-        if (offset >= 0) {
-            r.bp = uint16_t(offset);
-            r.esPtr = const_cast<uint8_t*>(rom().data()) + offset;
-        }
-        r.cx = bda.peekw(kCharHeight);
-        r.setDl(bda.peekb(BiosDataArea::kRowsMinusOne));
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
 }
 
 void VideoBios::standardInt10(Regs& r) {
     BiosDataArea& bda = m_.bda();
     switch (r.ah()) {
-    case 0x00: {
-        ModeGeometry g;
-        if (standardMode(r.al() & 0x7F, g)) setModeGeometry(r.al() & 0x7F, g, !(r.al() & 0x80));
-        break;
-    }
-    case 0x01: setCursorShape(r.ch(), r.cl()); break;
-    case 0x02: setCursorPosition(r.bh(), r.dh(), r.dl()); break;
-    case 0x03:
-        r.cx = bda.peekw(kCursorShape);
-        r.dx = bda.peekw(uint16_t(kCursorPositions + 2 * (r.bh() & 7)));
-        break;
-    case 0x05: {
-        if (!textMode() || r.al() > 7) break;
-        uint16_t offset = uint16_t(r.al() * bda.peekw(kPageSize));
-        bda.pokeb(kActivePage, r.al());
-        bda.pokew(kPageOffset, offset);
-        uint16_t crtc = (m_.vga().misc() & 1) ? 0x3D4 : 0x3B4;
-        m_.ports().outWord(crtc, uint16_t(((offset / 2) >> 8) << 8 | 0x0C));
-        m_.ports().outWord(crtc, uint16_t(((offset / 2) & 0xFF) << 8 | 0x0D));
-        uint16_t pos = bda.peekw(uint16_t(kCursorPositions + 2 * r.al()));
-        setCursorPosition(r.al(), uint8_t(pos >> 8), uint8_t(pos));
-        break;
-    }
-    case 0x06: scroll(r, true); break;
-    case 0x07: scroll(r, false); break;
-    case 0x08: {
-        if (!textMode()) break;
-        uint16_t pos = bda.peekw(uint16_t(kCursorPositions + 2 * (r.bh() & 7)));
-        uint32_t offset = uint32_t(r.bh() & 7) * bda.peekw(kPageSize) +
-                          (uint32_t(pos >> 8) * bda.peekw(BiosDataArea::kColumns) + (pos & 0xFF)) * 2;
-        const std::vector<uint8_t>& text = m_.vga().textMemory();
-        r.ax = uint16_t(text[(offset & 0x7FFE) + 1] << 8 | text[offset & 0x7FFE]);
-        break;
-    }
-    case 0x09:
-    case 0x0A: {
-        if (!textMode()) break;
-        uint16_t pos = bda.peekw(uint16_t(kCursorPositions + 2 * (r.bh() & 7)));
-        int columns = bda.peekw(BiosDataArea::kColumns);
-        uint32_t first = uint32_t(pos >> 8) * uint32_t(columns) + (pos & 0xFF);
-        for (uint32_t i = 0; i < r.cx && i < 0x4000; ++i) {
-            uint32_t at = first + i;
-            writeCell(r.bh(), uint8_t(at / uint32_t(columns)), uint8_t(at % uint32_t(columns)), r.al(),
-                      r.ah() == 0x09 ? r.bl() : -1);
+        case 0x00: {
+            ModeGeometry g;
+            if (standardMode(r.al() & 0x7F, g)) setModeGeometry(r.al() & 0x7F, g, !(r.al() & 0x80));
+            break;
         }
-        break;
-    }
-    case 0x0E: if (textMode()) teletype(r.al()); break;
-    case 0x0F:
-        r.setAl(uint8_t(bda.peekb(BiosDataArea::kVideoMode) | (bda.peekb(kVideoControl) & 0x80)));
-        r.setAh(uint8_t(bda.peekw(BiosDataArea::kColumns)));
-        r.setBh(bda.peekb(kActivePage));
-        break;
-    case 0x10: attributeFunction(r); break;
-    case 0x11: fontFunction(r); break;
-    case 0x12:
-        if (r.bl() == 0x10) {  // adapter information: colour, 256 KB, switch settings
-            r.bx = 0x0003;
-            r.cx = 0x0009;
+        case 0x01:
+            setCursorShape(r.ch(), r.cl());
+            break;
+        case 0x02:
+            setCursorPosition(r.bh(), r.dh(), r.dl());
+            break;
+        case 0x03:
+            r.cx = bda.peekw(kCursorShape);
+            r.dx = bda.peekw(uint16_t(kCursorPositions + 2 * (r.bh() & 7)));
+            break;
+        case 0x05: {
+            if (!textMode() || r.al() > 7) break;
+            uint16_t offset = uint16_t(r.al() * bda.peekw(kPageSize));
+            bda.pokeb(kActivePage, r.al());
+            bda.pokew(kPageOffset, offset);
+            uint16_t crtc = (m_.vga().misc() & 1) ? 0x3D4 : 0x3B4;
+            m_.ports().outWord(crtc, uint16_t(((offset / 2) >> 8) << 8 | 0x0C));
+            m_.ports().outWord(crtc, uint16_t(((offset / 2) & 0xFF) << 8 | 0x0D));
+            uint16_t pos = bda.peekw(uint16_t(kCursorPositions + 2 * r.al()));
+            setCursorPosition(r.al(), uint8_t(pos >> 8), uint8_t(pos));
+            break;
         }
-        break;
-    case 0x1A:
-        if (r.al() == 0x00) {
-            r.setAl(0x1A);
-            r.bx = 0x0008;  // VGA with a colour monitor, no second display
+        case 0x06:
+            scroll(r, true);
+            break;
+        case 0x07:
+            scroll(r, false);
+            break;
+        case 0x08: {
+            if (!textMode()) break;
+            uint16_t pos = bda.peekw(uint16_t(kCursorPositions + 2 * (r.bh() & 7)));
+            uint32_t offset = uint32_t(r.bh() & 7) * bda.peekw(kPageSize) +
+                              (uint32_t(pos >> 8) * bda.peekw(BiosDataArea::kColumns) + (pos & 0xFF)) * 2;
+            const std::vector<uint8_t>& text = m_.vga().textMemory();
+            r.ax = uint16_t(text[(offset & 0x7FFE) + 1] << 8 | text[offset & 0x7FFE]);
+            break;
         }
-        break;
-    default: break;
+        case 0x09:
+        case 0x0A: {
+            if (!textMode()) break;
+            uint16_t pos = bda.peekw(uint16_t(kCursorPositions + 2 * (r.bh() & 7)));
+            int columns = bda.peekw(BiosDataArea::kColumns);
+            uint32_t first = uint32_t(pos >> 8) * uint32_t(columns) + (pos & 0xFF);
+            for (uint32_t i = 0; i < r.cx && i < 0x4000; ++i) {
+                uint32_t at = first + i;
+                writeCell(r.bh(), uint8_t(at / uint32_t(columns)), uint8_t(at % uint32_t(columns)), r.al(),
+                          r.ah() == 0x09 ? r.bl() : -1);
+            }
+            break;
+        }
+        case 0x0E:
+            if (textMode()) teletype(r.al());
+            break;
+        case 0x0F:
+            r.setAl(uint8_t(bda.peekb(BiosDataArea::kVideoMode) | (bda.peekb(kVideoControl) & 0x80)));
+            r.setAh(uint8_t(bda.peekw(BiosDataArea::kColumns)));
+            r.setBh(bda.peekb(kActivePage));
+            break;
+        case 0x10:
+            attributeFunction(r);
+            break;
+        case 0x11:
+            fontFunction(r);
+            break;
+        case 0x12:
+            if (r.bl() == 0x10) {  // adapter information: colour, 256 KB, switch settings
+                r.bx = 0x0003;
+                r.cx = 0x0009;
+            }
+            break;
+        case 0x1A:
+            if (r.al() == 0x00) {
+                r.setAl(0x1A);
+                r.bx = 0x0008;  // VGA with a colour monitor, no second display
+            }
+            break;
+        default:
+            break;
     }
 }
 

@@ -18,6 +18,7 @@ namespace pc {
 
 namespace {
 
+// clang-format off
 constexpr uint16_t kCp437[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00  ☺☻♥♦♣♠•
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08 ◘○◙♂♀♪♫☼
@@ -52,6 +53,7 @@ constexpr uint16_t kCp437[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0 ≡±≥≤⌠⌡÷≈
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8 °∙·√ⁿ²■ 
 };
+// clang-format on
 
 constexpr const char* kPackage = "console-setup-linux";
 constexpr const char* kDefaultDirectory = "/usr/share/consolefonts";
@@ -65,8 +67,8 @@ struct PsfFont {
 };
 
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
-    throw FontError("cannot read the ROM font " + path + ": " + why + " (the fonts come from the Debian package " +
-                    kPackage + ")");
+    throw FontError("cannot read the ROM font " + path + ": " + why +
+                    " (the fonts come from the Debian package " + kPackage + ")");
 }
 
 std::vector<uint8_t> readGzip(const std::string& path) {
@@ -121,8 +123,10 @@ PsfFont parsePsf(const std::string& path, const std::vector<uint8_t>& d) {
         uint32_t headerSize = le32(d, 8), flags = le32(d, 12), bytesPerGlyph = le32(d, 20);
         count = le32(d, 16);
         font.height = int(le32(d, 24));
-        if (le32(d, 28) != 8 || bytesPerGlyph != uint32_t(font.height)) fail(path, "not an 8-pixel-wide font");
-        if (count == 0 || count > 65536 || headerSize < 32 || headerSize > d.size()) fail(path, "damaged header");
+        if (le32(d, 28) != 8 || bytesPerGlyph != uint32_t(font.height))
+            fail(path, "not an 8-pixel-wide font");
+        if (count == 0 || count > 65536 || headerSize < 32 || headerSize > d.size())
+            fail(path, "damaged header");
         hasTable = flags & 1;
         glyphStart = headerSize;
     } else {
@@ -145,8 +149,10 @@ PsfFont parsePsf(const std::string& path, const std::vector<uint8_t>& d) {
                 uint16_t u = uint16_t(d[p] | d[p + 1] << 8);
                 p += 2;
                 if (u == 0xFFFF) break;
-                if (u == 0xFFFE) inSequence = true;
-                else if (!inSequence) font.unicode.emplace(u, g);
+                if (u == 0xFFFE)
+                    inSequence = true;
+                else if (!inSequence)
+                    font.unicode.emplace(u, g);
             }
         } else {
             // UTF-8; FEh starts sequences, FFh ends the glyph.
@@ -165,7 +171,9 @@ PsfFont parsePsf(const std::string& path, const std::vector<uint8_t>& d) {
     return font;
 }
 
-bool blankByNature(int code) { return code == 0x00 || code == 0x20 || code == 0xFF; }
+bool blankByNature(int code) {
+    return code == 0x00 || code == 0x20 || code == 0xFF;
+}
 
 // Shapes no 8-pixel font of the package has, drawn for a cell of `height` rows.
 bool drawGlyph(int code, int height, uint8_t* rows) {
@@ -173,33 +181,52 @@ bool drawGlyph(int code, int height, uint8_t* rows) {
         for (int r = from; r < to; ++r) rows[r] = v;
     };
     switch (code) {
-    case 0xB0: for (int r = 0; r < height; ++r) rows[r] = (r & 1) ? 0x88 : 0x22; return true;  // light shade
-    case 0xB1: for (int r = 0; r < height; ++r) rows[r] = (r & 1) ? 0xAA : 0x55; return true;  // medium shade
-    case 0xB2: for (int r = 0; r < height; ++r) rows[r] = (r & 1) ? 0x77 : 0xDD; return true;  // dark shade
-    case 0xDB: fill(0, height, 0xFF); return true;
-    case 0xDC: fill(0, height / 2, 0x00); fill(height / 2, height, 0xFF); return true;
-    case 0xDD: fill(0, height, 0xF0); return true;
-    case 0xDE: fill(0, height, 0x0F); return true;
-    case 0xDF: fill(0, height / 2, 0xFF); fill(height / 2, height, 0x00); return true;
-    case 0x10:
-    case 0x11: {
-        // Solid pointers: a triangle as tall as a capital letter, pointing right or left.
-        fill(0, height, 0x00);
-        int half = height >= 16 ? 6 : 3, centre = height >= 16 ? 7 : 3;
-        for (int d = -half; d <= half; ++d) {
-            int width = 1 + (half - (d < 0 ? -d : d)) * 6 / half;
-            uint8_t bits = uint8_t(0xFF << (8 - width));
-            if (code == 0x11) {
-                uint8_t mirrored = 0;
-                for (int b = 0; b < 8; ++b)
-                    if (bits & (1 << b)) mirrored |= uint8_t(0x80 >> b);
-                bits = mirrored;
+        case 0xB0:  // light shade
+            for (int r = 0; r < height; ++r) rows[r] = (r & 1) ? 0x88 : 0x22;
+            return true;
+        case 0xB1:  // medium shade
+            for (int r = 0; r < height; ++r) rows[r] = (r & 1) ? 0xAA : 0x55;
+            return true;
+        case 0xB2:  // dark shade
+            for (int r = 0; r < height; ++r) rows[r] = (r & 1) ? 0x77 : 0xDD;
+            return true;
+        case 0xDB:
+            fill(0, height, 0xFF);
+            return true;
+        case 0xDC:
+            fill(0, height / 2, 0x00);
+            fill(height / 2, height, 0xFF);
+            return true;
+        case 0xDD:
+            fill(0, height, 0xF0);
+            return true;
+        case 0xDE:
+            fill(0, height, 0x0F);
+            return true;
+        case 0xDF:
+            fill(0, height / 2, 0xFF);
+            fill(height / 2, height, 0x00);
+            return true;
+        case 0x10:
+        case 0x11: {
+            // Solid pointers: a triangle as tall as a capital letter, pointing right or left.
+            fill(0, height, 0x00);
+            int half = height >= 16 ? 6 : 3, centre = height >= 16 ? 7 : 3;
+            for (int d = -half; d <= half; ++d) {
+                int width = 1 + (half - (d < 0 ? -d : d)) * 6 / half;
+                uint8_t bits = uint8_t(0xFF << (8 - width));
+                if (code == 0x11) {
+                    uint8_t mirrored = 0;
+                    for (int b = 0; b < 8; ++b)
+                        if (bits & (1 << b)) mirrored |= uint8_t(0x80 >> b);
+                    bits = mirrored;
+                }
+                rows[centre + d] = bits;
             }
-            rows[centre + d] = bits;
+            return true;
         }
-        return true;
-    }
-    default: return false;
+        default:
+            return false;
     }
 }
 
@@ -226,7 +253,8 @@ std::array<bool, 256> buildTable(const std::vector<PsfFont>& fonts, uint8_t (&ou
     return have;
 }
 
-std::vector<PsfFont> loadSet(const std::string& dir, const char* primary, std::initializer_list<const char*> more) {
+std::vector<PsfFont> loadSet(const std::string& dir, const char* primary,
+                             std::initializer_list<const char*> more) {
     std::vector<PsfFont> fonts;
     std::string path = dir + "/" + primary + ".psf.gz";
     fonts.push_back(parsePsf(path, readGzip(path)));
@@ -243,7 +271,9 @@ std::vector<PsfFont> loadSet(const std::string& dir, const char* primary, std::i
 
 }  // namespace
 
-uint32_t cp437ToUnicode(uint8_t code) { return kCp437[code]; }
+uint32_t cp437ToUnicode(uint8_t code) {
+    return kCp437[code];
+}
 
 RomFonts loadRomFonts(const std::string& directory) {
     RomFonts fonts;
@@ -256,7 +286,8 @@ RomFonts loadRomFonts(const std::string& directory) {
     // What one height lacks is made from the other: row pairs merged, or rows doubled.
     for (int c = 0; c < 256; ++c) {
         if (!haveSmall[c] && haveTall[c])
-            for (int r = 0; r < 8; ++r) fonts.font8x8[c][r] = uint8_t(fonts.font8x16[c][2 * r] | fonts.font8x16[c][2 * r + 1]);
+            for (int r = 0; r < 8; ++r)
+                fonts.font8x8[c][r] = uint8_t(fonts.font8x16[c][2 * r] | fonts.font8x16[c][2 * r + 1]);
         else if (!haveTall[c] && haveSmall[c])
             for (int r = 0; r < 16; ++r) fonts.font8x16[c][r] = fonts.font8x8[c][r / 2];
     }

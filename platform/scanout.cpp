@@ -22,8 +22,12 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-uint8_t from6(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
-uint8_t from5(uint32_t v) { return uint8_t((v << 3) | (v >> 2)); }
+uint8_t from6(uint8_t v) {
+    return uint8_t((v << 2) | (v >> 4));
+}
+uint8_t from5(uint32_t v) {
+    return uint8_t((v << 3) | (v >> 2));
+}
 
 void fillPalette(const VgaCore& vga, const uint8_t (&dac)[256][3], Rgb (&colours)[256]) {
     uint8_t mask = vga.pelMask();
@@ -53,7 +57,8 @@ void scanText(VgaCore& vga, const ModeGeometry& g, const Rgb (&colours)[256], Sc
     uint8_t mode = vga.attrReg(0x10);
     bool blink = mode & 0x08, lineGraphics = mode & 0x04;
     // SR 03h: character map A (used when attribute bit 3 is set) and map B, as plane 2 offsets.
-    static constexpr uint32_t kMapOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000, 0x2000, 0x6000, 0xA000, 0xE000};
+    static constexpr uint32_t kMapOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
+                                               0x2000, 0x6000, 0xA000, 0xE000};
     uint8_t mapSelect = vga.seqReg(3);
     uint32_t mapA = kMapOffset[((mapSelect >> 5) & 1) << 2 | ((mapSelect >> 2) & 3)];
     uint32_t mapB = kMapOffset[((mapSelect >> 4) & 1) << 2 | (mapSelect & 3)];
@@ -73,7 +78,8 @@ void scanText(VgaCore& vga, const ModeGeometry& g, const Rgb (&colours)[256], Sc
                 if (isCursor && y >= (cursorStart & 0x1F) && y <= cursorEnd) bits = 0xFF;
                 bool ninth = g.cellWidth == 9 && lineGraphics && ch >= 0xC0 && ch <= 0xDF && (bits & 1);
                 if (isCursor && y >= (cursorStart & 0x1F) && y <= cursorEnd) ninth = true;
-                uint8_t* out = &s.rgb[(size_t(row * g.cellHeight + y) * s.width + size_t(col) * g.cellWidth) * 3];
+                uint8_t* out =
+                    &s.rgb[(size_t(row * g.cellHeight + y) * s.width + size_t(col) * g.cellWidth) * 3];
                 for (int x = 0; x < g.cellWidth; ++x) {
                     bool on = x < 8 ? (bits & (0x80 >> x)) : ninth;
                     const Rgb& c = on ? fg : back;
@@ -94,51 +100,69 @@ void scanGraphics(VgaCore& vga, const ModeGeometry& g, const Rgb (&colours)[256]
         Rgb shown[16];
         for (int c = 0; c < 16; ++c) shown[c] = colours[vga.dacIndexFor(uint8_t(c))];
         for (int y = 0; y < s.height; ++y) {
-            for (int x = 0; x < s.width; ++x) {
-                uint32_t o = uint32_t((uint64_t(y) * g.bytesPerLine + uint32_t(x / 8)) % planeBytes);
-                int bit = 7 - (x & 7), c = 0;
-                for (int p = 0; p < 4; ++p) c |= ((mem[size_t(p) * planeBytes + o] >> bit) & 1) << p;
-                *out++ = shown[c].r;
-                *out++ = shown[c].g;
-                *out++ = shown[c].b;
+            uint64_t line = uint64_t(y) * g.bytesPerLine;
+            for (int x = 0; x < s.width; x += 8) {
+                uint32_t o = uint32_t((line + uint32_t(x / 8)) % planeBytes);
+                uint8_t b0 = mem[o], b1 = mem[planeBytes + o], b2 = mem[2 * size_t(planeBytes) + o],
+                        b3 = mem[3 * size_t(planeBytes) + o];
+                for (int i = 0; i < 8 && x + i < s.width; ++i) {
+                    int bit = 7 - i;
+                    int c = ((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1 | ((b2 >> bit) & 1) << 2 |
+                            ((b3 >> bit) & 1) << 3;
+                    *out++ = shown[c].r;
+                    *out++ = shown[c].g;
+                    *out++ = shown[c].b;
+                }
             }
         }
         return;
     }
     int bytesPerPixel = g.depthBits == 8 ? 1 : g.depthBits == 24 ? 3 : 2;
+    // Rows are read straight from memory; only a frame that runs past the end wraps through a copy.
+    std::vector<uint8_t> wrapped;
+    size_t rowBytes = size_t(s.width) * bytesPerPixel;
     for (int y = 0; y < s.height; ++y) {
         uint64_t line = uint64_t(y) * g.bytesPerLine;
-        for (int x = 0; x < s.width; ++x) {
-            uint64_t a = line + uint64_t(x) * bytesPerPixel;
-            auto byte = [&](int i) { return mem[(a + i) % size]; };
-            switch (g.depthBits) {
-            case 8: {
-                const Rgb& c = colours[byte(0)];
-                *out++ = c.r;
-                *out++ = c.g;
-                *out++ = c.b;
+        const uint8_t* p;
+        if (line + rowBytes <= size) {
+            p = mem + line;
+        } else {
+            wrapped.resize(rowBytes);
+            for (size_t i = 0; i < rowBytes; ++i) wrapped[i] = mem[(line + i) % size];
+            p = wrapped.data();
+        }
+        switch (g.depthBits) {
+            case 8:
+                for (int x = 0; x < s.width; ++x) {
+                    const Rgb& c = colours[p[x]];
+                    *out++ = c.r;
+                    *out++ = c.g;
+                    *out++ = c.b;
+                }
                 break;
-            }
-            case 15: {
-                uint32_t w = byte(0) | byte(1) << 8;
-                *out++ = from5((w >> 10) & 0x1F);
-                *out++ = from5((w >> 5) & 0x1F);
-                *out++ = from5(w & 0x1F);
+            case 15:
+                for (int x = 0; x < s.width; ++x) {
+                    uint32_t w = p[2 * x] | p[2 * x + 1] << 8;
+                    *out++ = from5((w >> 10) & 0x1F);
+                    *out++ = from5((w >> 5) & 0x1F);
+                    *out++ = from5(w & 0x1F);
+                }
                 break;
-            }
-            case 16: {
-                uint32_t w = byte(0) | byte(1) << 8;
-                *out++ = from5((w >> 11) & 0x1F);
-                *out++ = from6(uint8_t((w >> 5) & 0x3F));
-                *out++ = from5(w & 0x1F);
+            case 16:
+                for (int x = 0; x < s.width; ++x) {
+                    uint32_t w = p[2 * x] | p[2 * x + 1] << 8;
+                    *out++ = from5((w >> 11) & 0x1F);
+                    *out++ = from6(uint8_t((w >> 5) & 0x3F));
+                    *out++ = from5(w & 0x1F);
+                }
                 break;
-            }
             default:  // 24-bit: blue, green, red in memory
-                *out++ = byte(2);
-                *out++ = byte(1);
-                *out++ = byte(0);
+                for (int x = 0; x < s.width; ++x) {
+                    *out++ = p[3 * x + 2];
+                    *out++ = p[3 * x + 1];
+                    *out++ = p[3 * x];
+                }
                 break;
-            }
         }
     }
 }

@@ -39,7 +39,9 @@ VgaCore::VgaCore(Machine& m, uint32_t vramBytes) : s_(new State(m)) {
     s_->geometry = text;
 }
 
-VgaCore::~VgaCore() { delete s_; }
+VgaCore::~VgaCore() {
+    delete s_;
+}
 
 namespace {
 
@@ -55,8 +57,14 @@ uint8_t inputStatus(uint32_t reads) {
 
 static bool readPort(VgaCore::State& s, uint16_t port, uint8_t& v, bool sideEffects) {
     uint16_t base = s.colourPorts() ? 0x3D0 : 0x3B0;
-    if (port == base + 4) { v = s.crtcIndex; return true; }
-    if (port == base + 5) { v = s.crtcIndex < 25 ? s.crtc[s.crtcIndex] : 0xFF; return true; }
+    if (port == base + 4) {
+        v = s.crtcIndex;
+        return true;
+    }
+    if (port == base + 5) {
+        v = s.crtcIndex < 25 ? s.crtc[s.crtcIndex] : 0xFF;
+        return true;
+    }
     if (port == base + 0xA) {
         v = inputStatus(s.statusReads);
         if (sideEffects) {
@@ -66,41 +74,73 @@ static bool readPort(VgaCore::State& s, uint16_t port, uint8_t& v, bool sideEffe
         return true;
     }
     switch (port) {
-    case 0x3C0: v = s.attrIndex; return true;
-    case 0x3C1: {
-        uint8_t i = s.attrIndex & 0x1F;
-        v = i < 16 ? s.palette[i] : i < 21 ? s.attrCtl[i - 16] : 0xFF;
-        return true;
-    }
-    case 0x3C2: v = 0x10; return true;  // input status 0: switch sense of a colour monitor
-    case 0x3C3: v = 0x01; return true;  // video subsystem enabled
-    case 0x3C4: v = s.seqIndex; return true;
-    case 0x3C5: v = s.seqIndex < 5 ? s.seq[s.seqIndex] : 0xFF; return true;
-    case 0x3C6: v = s.pelMask; return true;
-    case 0x3C7: v = s.dacReading ? 0x03 : 0x00; return true;
-    case 0x3C8: v = s.dacWriteIndex; return true;
-    case 0x3C9:
-        v = s.dac[s.dacReadIndex][s.dacComponent];
-        if (sideEffects && ++s.dacComponent == 3) {
-            s.dacComponent = 0;
-            ++s.dacReadIndex;
+        case 0x3C0:
+            v = s.attrIndex;
+            return true;
+        case 0x3C1: {
+            uint8_t i = s.attrIndex & 0x1F;
+            v = i < 16 ? s.palette[i] : i < 21 ? s.attrCtl[i - 16] : 0xFF;
+            return true;
         }
-        return true;
-    case 0x3CA: v = s.featureControl; return true;
-    case 0x3CC: v = s.misc; return true;
-    case 0x3CE: v = s.gcIndex; return true;
-    case 0x3CF: v = s.gcIndex < 9 ? s.gc[s.gcIndex] : 0xFF; return true;
-    default: return false;
+        case 0x3C2:  // input status 0: switch sense of a colour monitor
+            v = 0x10;
+            return true;
+        case 0x3C3:  // video subsystem enabled
+            v = 0x01;
+            return true;
+        case 0x3C4:
+            v = s.seqIndex;
+            return true;
+        case 0x3C5:
+            v = s.seqIndex < 5 ? s.seq[s.seqIndex] : 0xFF;
+            return true;
+        case 0x3C6:
+            v = s.pelMask;
+            return true;
+        case 0x3C7:
+            v = s.dacReading ? 0x03 : 0x00;
+            return true;
+        case 0x3C8:
+            v = s.dacWriteIndex;
+            return true;
+        case 0x3C9:
+            v = s.dac[s.dacReadIndex][s.dacComponent];
+            if (sideEffects && ++s.dacComponent == 3) {
+                s.dacComponent = 0;
+                ++s.dacReadIndex;
+            }
+            return true;
+        case 0x3CA:
+            v = s.featureControl;
+            return true;
+        case 0x3CC:
+            v = s.misc;
+            return true;
+        case 0x3CE:
+            v = s.gcIndex;
+            return true;
+        case 0x3CF:
+            v = s.gcIndex < 9 ? s.gc[s.gcIndex] : 0xFF;
+            return true;
+        default:
+            return false;
     }
 }
 
-bool VgaCore::portIn(uint16_t port, uint8_t& value) { return readPort(*s_, port, value, true); }
-bool VgaCore::portPeek(uint16_t port, uint8_t& value) { return readPort(*s_, port, value, false); }
+bool VgaCore::portIn(uint16_t port, uint8_t& value) {
+    return readPort(*s_, port, value, true);
+}
+bool VgaCore::portPeek(uint16_t port, uint8_t& value) {
+    return readPort(*s_, port, value, false);
+}
 
 bool VgaCore::portOut(uint16_t port, uint8_t v) {
     State& s = *s_;
     uint16_t base = s.colourPorts() ? 0x3D0 : 0x3B0;
-    if (port == base + 4) { s.crtcIndex = v; return true; }
+    if (port == base + 4) {
+        s.crtcIndex = v;
+        return true;
+    }
     if (port == base + 5) {
         uint8_t i = s.crtcIndex;
         if (i >= 25) return true;
@@ -112,81 +152,134 @@ bool VgaCore::portOut(uint16_t port, uint8_t v) {
         s.crtc[i] = v;
         return true;
     }
-    if (port == base + 0xA) { s.featureControl = v; return true; }
+    if (port == base + 0xA) {
+        s.featureControl = v;
+        return true;
+    }
     switch (port) {
-    case 0x3C0:
-        if (!s.attrExpectData) {
-            s.attrIndex = v & 0x3F;
-        } else {
-            uint8_t i = s.attrIndex & 0x1F;
-            // The palette registers take writes only while the screen does not use them (PAS clear).
-            if (i < 16) {
-                if (!(s.attrIndex & 0x20)) s.palette[i] = v & 0x3F;
-            } else if (i < 21) {
-                s.attrCtl[i - 16] = v;
+        case 0x3C0:
+            if (!s.attrExpectData) {
+                s.attrIndex = v & 0x3F;
+            } else {
+                uint8_t i = s.attrIndex & 0x1F;
+                // The palette registers take writes only while the screen does not use them (PAS clear).
+                if (i < 16) {
+                    if (!(s.attrIndex & 0x20)) s.palette[i] = v & 0x3F;
+                } else if (i < 21) {
+                    s.attrCtl[i - 16] = v;
+                }
             }
-        }
-        s.attrExpectData = !s.attrExpectData;
-        return true;
-    case 0x3C2: s.misc = v; return true;
-    case 0x3C3: return true;
-    case 0x3C4: s.seqIndex = v; return true;
-    case 0x3C5:
-        if (s.seqIndex < 5) s.seq[s.seqIndex] = v;
-        return true;
-    case 0x3C6: s.pelMask = v; return true;
-    case 0x3C7:
-        s.dacReadIndex = v;
-        s.dacComponent = 0;
-        s.dacReading = true;
-        return true;
-    case 0x3C8:
-        s.dacWriteIndex = v;
-        s.dacComponent = 0;
-        s.dacReading = false;
-        return true;
-    case 0x3C9:
-        s.dac[s.dacWriteIndex][s.dacComponent] = v & 0x3F;
-        if (++s.dacComponent == 3) {
+            s.attrExpectData = !s.attrExpectData;
+            return true;
+        case 0x3C2:
+            s.misc = v;
+            return true;
+        case 0x3C3:
+            return true;
+        case 0x3C4:
+            s.seqIndex = v;
+            return true;
+        case 0x3C5:
+            if (s.seqIndex < 5) s.seq[s.seqIndex] = v;
+            return true;
+        case 0x3C6:
+            s.pelMask = v;
+            return true;
+        case 0x3C7:
+            s.dacReadIndex = v;
             s.dacComponent = 0;
-            ++s.dacWriteIndex;
-        }
-        return true;
-    case 0x3CE: s.gcIndex = v; return true;
-    case 0x3CF:
-        if (s.gcIndex < 9) s.gc[s.gcIndex] = v;
-        return true;
-    default: return false;
+            s.dacReading = true;
+            return true;
+        case 0x3C8:
+            s.dacWriteIndex = v;
+            s.dacComponent = 0;
+            s.dacReading = false;
+            return true;
+        case 0x3C9:
+            s.dac[s.dacWriteIndex][s.dacComponent] = v & 0x3F;
+            if (++s.dacComponent == 3) {
+                s.dacComponent = 0;
+                ++s.dacWriteIndex;
+            }
+            return true;
+        case 0x3CE:
+            s.gcIndex = v;
+            return true;
+        case 0x3CF:
+            if (s.gcIndex < 9) s.gc[s.gcIndex] = v;
+            return true;
+        default:
+            return false;
     }
 }
 
-uint8_t VgaCore::seqIndex() const { return s_->seqIndex; }
-uint8_t VgaCore::gcIndex() const { return s_->gcIndex; }
-uint8_t VgaCore::crtcIndex() const { return s_->crtcIndex; }
-uint8_t VgaCore::misc() const { return s_->misc; }
-void VgaCore::setMisc(uint8_t value) { s_->misc = value; }
+uint8_t VgaCore::seqIndex() const {
+    return s_->seqIndex;
+}
+uint8_t VgaCore::gcIndex() const {
+    return s_->gcIndex;
+}
+uint8_t VgaCore::crtcIndex() const {
+    return s_->crtcIndex;
+}
+uint8_t VgaCore::misc() const {
+    return s_->misc;
+}
+void VgaCore::setMisc(uint8_t value) {
+    s_->misc = value;
+}
 
-uint8_t VgaCore::seqReg(uint8_t i) const { return i < 5 ? s_->seq[i] : 0xFF; }
-uint8_t VgaCore::gcReg(uint8_t i) const { return i < 9 ? s_->gc[i] : 0xFF; }
-uint8_t VgaCore::crtcReg(uint8_t i) const { return i < 25 ? s_->crtc[i] : 0xFF; }
-uint8_t VgaCore::attrReg(uint8_t i) const { return i < 16 ? s_->palette[i] : i < 21 ? s_->attrCtl[i - 16] : 0xFF; }
-uint8_t VgaCore::pelMask() const { return s_->pelMask; }
-bool VgaCore::paletteEnabled() const { return s_->attrIndex & 0x20; }
-bool VgaCore::packedLayout() const { return s_->seq[4] & 0x08; }
+uint8_t VgaCore::seqReg(uint8_t i) const {
+    return i < 5 ? s_->seq[i] : 0xFF;
+}
+uint8_t VgaCore::gcReg(uint8_t i) const {
+    return i < 9 ? s_->gc[i] : 0xFF;
+}
+uint8_t VgaCore::crtcReg(uint8_t i) const {
+    return i < 25 ? s_->crtc[i] : 0xFF;
+}
+uint8_t VgaCore::attrReg(uint8_t i) const {
+    return i < 16 ? s_->palette[i] : i < 21 ? s_->attrCtl[i - 16] : 0xFF;
+}
+uint8_t VgaCore::pelMask() const {
+    return s_->pelMask;
+}
+bool VgaCore::paletteEnabled() const {
+    return s_->attrIndex & 0x20;
+}
+bool VgaCore::packedLayout() const {
+    return s_->seq[4] & 0x08;
+}
 
 void VgaCore::setBanks(uint32_t readOffset, uint32_t writeOffset) {
     s_->readBank = readOffset;
     s_->writeBank = writeOffset;
 }
-uint32_t VgaCore::readBankOffset() const { return s_->readBank; }
-uint32_t VgaCore::writeBankOffset() const { return s_->writeBank; }
+uint32_t VgaCore::readBankOffset() const {
+    return s_->readBank;
+}
+uint32_t VgaCore::writeBankOffset() const {
+    return s_->writeBank;
+}
 
-std::vector<uint8_t>& VgaCore::textMemory() { return s_->text; }
-std::vector<uint8_t>& VgaCore::vram() { return s_->vram; }
-uint32_t VgaCore::vramBytes() const { return s_->vramBytes; }
-uint32_t VgaCore::planeBytes() const { return s_->planeBytes; }
-uint8_t (&VgaCore::dac())[256][3] { return s_->dac; }
-uint8_t (&VgaCore::attributePalette())[16] { return s_->palette; }
+std::vector<uint8_t>& VgaCore::textMemory() {
+    return s_->text;
+}
+std::vector<uint8_t>& VgaCore::vram() {
+    return s_->vram;
+}
+uint32_t VgaCore::vramBytes() const {
+    return s_->vramBytes;
+}
+uint32_t VgaCore::planeBytes() const {
+    return s_->planeBytes;
+}
+uint8_t (&VgaCore::dac())[256][3] {
+    return s_->dac;
+}
+uint8_t (&VgaCore::attributePalette())[16] {
+    return s_->palette;
+}
 
 uint8_t VgaCore::dacIndexFor(uint8_t colour) const {
     const State& s = *s_;

@@ -12,6 +12,7 @@ namespace pc {
 
 namespace {
 
+// clang-format off
 // The five standard modes' registers, as a VGA BIOS programs them.
 // Layout of each: misc; SR 01h-04h (SR 00h is the reset register); CR 00h-18h; AR 00h-14h; GR 00h-08h.
 constexpr VgaRegisterSet kText80x25 = {
@@ -64,6 +65,8 @@ constexpr VgaRegisterSet kPacked320x200 = {  // mode 13h
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF},
 };
 
+// clang-format on
+
 // CR 12h with its overflow bits 8 (CR 07h bit 1) and 9 (CR 07h bit 6).
 void setDisplayEnd(uint8_t* crtc, int lastLine) {
     crtc[0x12] = uint8_t(lastLine);
@@ -72,10 +75,14 @@ void setDisplayEnd(uint8_t* crtc, int lastLine) {
 
 uint8_t miscFor(int lines, uint8_t fallback) {
     switch (lines) {
-    case 350: return uint8_t((fallback & 0x0F) | 0xA0);
-    case 400: return uint8_t((fallback & 0x0F) | 0x60);
-    case 480: return uint8_t((fallback & 0x0F) | 0xE0);
-    default: return fallback;
+        case 350:
+            return uint8_t((fallback & 0x0F) | 0xA0);
+        case 400:
+            return uint8_t((fallback & 0x0F) | 0x60);
+        case 480:
+            return uint8_t((fallback & 0x0F) | 0xE0);
+        default:
+            return fallback;
     }
 }
 

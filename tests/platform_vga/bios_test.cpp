@@ -1,10 +1,11 @@
 // The plain VGA's BIOS: mode sets and the state they leave, the other int 10h functions, and
 // that all of it reaches the hardware through the port bus.
+#include "platform/bios.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "platform/bda.h"
-#include "platform/bios.h"
 #include "platform/fonts.h"
 #include "tests/platform_vga/vga_test_support.h"
 
@@ -45,8 +46,10 @@ TEST_P(StandardModes, SetModeLeavesGeometryAndBiosDataTrue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, StandardModes,
-                         ::testing::Values(ModeCase{0x03, 720, 400, 0, 80, 24}, ModeCase{0x0D, 320, 200, 4, 40, 24},
-                                           ModeCase{0x10, 640, 350, 4, 80, 24}, ModeCase{0x12, 640, 480, 4, 80, 29},
+                         ::testing::Values(ModeCase{0x03, 720, 400, 0, 80, 24},
+                                           ModeCase{0x0D, 320, 200, 4, 40, 24},
+                                           ModeCase{0x10, 640, 350, 4, 80, 24},
+                                           ModeCase{0x12, 640, 480, 4, 80, 29},
                                            ModeCase{0x13, 320, 200, 8, 40, 24}));
 
 TEST_F(BiosTest, PortLogRecordsAModeSet) {
@@ -71,7 +74,8 @@ TEST_F(BiosTest, PortLogRecordsAModeSet) {
     EXPECT_EQ(m.vga().dac()[14][2], 0x15);
     // Every CRTC write happens before the palette is given back to the screen, which comes last
     // among the attribute writes.
-    auto lastAttr = std::find_if(log.rbegin(), log.rend(), [](const PortAccess& a) { return a.port == 0x3C0; });
+    auto lastAttr =
+        std::find_if(log.rbegin(), log.rend(), [](const PortAccess& a) { return a.port == 0x3C0; });
     ASSERT_NE(lastAttr, log.rend());
     EXPECT_EQ(lastAttr->value, 0x20);
 }
@@ -193,7 +197,8 @@ TEST_F(BiosTest, CursorShapeAndPosition) {
 
 TEST_F(BiosTest, ScrollMovesTheWindowAndBlanksWithTheAttribute) {
     setMode(0x0003);
-    for (int row = 0; row < 25; ++row) pokew(0xB800, uint16_t(row * 160 + 2 * 10), uint16_t(0x0700 | ('a' + row)));
+    for (int row = 0; row < 25; ++row)
+        pokew(0xB800, uint16_t(row * 160 + 2 * 10), uint16_t(0x0700 | ('a' + row)));
     Regs r;
     r.ax = 0x0602;  // up two lines
     r.bx = 0x1E00;

@@ -1,5 +1,7 @@
 // The ROM fonts: complete code page 437 coverage from the console-setup-linux files, and clear
 // failures when those files are missing or damaged.
+#include "platform/fonts.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -9,8 +11,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "platform/fonts.h"
 
 using namespace pc;
 namespace fs = std::filesystem;
@@ -26,7 +26,9 @@ bool blank(const uint8_t (&glyph)[H]) {
     return true;
 }
 
-bool blankByNature(int c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
+bool blankByNature(int c) {
+    return c == 0x00 || c == 0x20 || c == 0xFF;
+}
 
 template <typename Fonts>
 void expectEveryCodeDrawn(const Fonts& f, const std::string& where) {
@@ -40,13 +42,14 @@ TEST(Cp437, TableMapsToDistinctCodePoints) {
     struct Case {
         uint8_t code;
         uint32_t unicode;
-    } cases[] = {{0x01, 0x263A}, {0x0F, 0x263C}, {0x10, 0x25BA}, {0x41, 'A'},     {0x7F, 0x2302},
+    } cases[] = {{0x01, 0x263A}, {0x0F, 0x263C}, {0x10, 0x25BA}, {0x41, 'A'},    {0x7F, 0x2302},
                  {0x80, 0x00C7}, {0x9E, 0x20A7}, {0xA9, 0x2310}, {0xB0, 0x2591}, {0xC5, 0x253C},
                  {0xDB, 0x2588}, {0xDF, 0x2580}, {0xE1, 0x00DF}, {0xEC, 0x221E}, {0xF0, 0x2261},
                  {0xFE, 0x25A0}, {0xFF, 0x00A0}, {0x00, ' '}};
     for (const Case& c : cases) EXPECT_EQ(cp437ToUnicode(c.code), c.unicode) << std::hex << int(c.code);
     std::set<uint32_t> seen;
-    for (int c = 1; c < 256; ++c) EXPECT_TRUE(seen.insert(cp437ToUnicode(uint8_t(c))).second) << std::hex << c;
+    for (int c = 1; c < 256; ++c)
+        EXPECT_TRUE(seen.insert(cp437ToUnicode(uint8_t(c))).second) << std::hex << c;
 }
 
 TEST(RomFonts, EveryCodeHasAGlyph) {
@@ -120,21 +123,27 @@ TEST_F(FontDirectory, DamagedFilesAreRefusedWithAReason) {
         // PSF1: magic, mode 02h (Unicode table), 16-line glyphs; the glyphs are missing.
         {"glyphs cut short", {0x36, 0x04, 0x02, 0x10, 0xAA, 0xBB}, "cut short"},
         // PSF1 with 256 glyphs of 1 line and no Unicode table.
-        {"no table", [] {
+        {"no table",
+         [] {
              std::vector<uint8_t> v = {0x36, 0x04, 0x00, 0x01};
              v.resize(4 + 256, 0x18);
              return v;
-         }(), "no Unicode table"},
+         }(),
+         "no Unicode table"},
         // PSF1 with its Unicode table stopping after the first glyph's code.
-        {"table cut short", [] {
+        {"table cut short",
+         [] {
              std::vector<uint8_t> v = {0x36, 0x04, 0x02, 0x01};
              v.resize(4 + 256, 0x18);
              v.insert(v.end(), {0x41, 0x00});
              return v;
-         }(), "cut short"},
+         }(),
+         "cut short"},
         // PSF2: magic, version 0, header 32, flags 1, 256 glyphs of 16 bytes, 16 lines, 9 wide.
-        {"too wide", {0x72, 0xB5, 0x4A, 0x86, 0, 0, 0, 0, 32, 0, 0, 0, 1, 0, 0, 0,
-                      0, 1, 0, 0, 16, 0, 0, 0, 16, 0, 0, 0, 9, 0, 0, 0}, "8-pixel-wide"},
+        {"too wide",
+         {0x72, 0xB5, 0x4A, 0x86, 0,  0, 0, 0, 32, 0, 0, 0, 1, 0, 0, 0,
+          0,    1,    0,    0,    16, 0, 0, 0, 16, 0, 0, 0, 9, 0, 0, 0},
+         "8-pixel-wide"},
     };
     for (const Case& c : cases) {
         fs::remove(dir / "Uni2-VGA16.psf.gz");

@@ -11,7 +11,9 @@ namespace {
 
 using ScanOutTest = VgaMachineTest;
 
-uint8_t from6(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+uint8_t from6(uint8_t v) {
+    return uint8_t((v << 2) | (v >> 4));
+}
 
 struct Pixel {
     uint8_t r, g, b;
@@ -116,9 +118,9 @@ TEST_F(ScanOutTest, Mode0DhUsesTheTwoHundredLinePalette) {
 
 TEST_F(ScanOutTest, TextCellsShowTheirGlyphsColoursAndCursor) {
     setMode(0x0003);
-    pokew(0xB800, 0, 0x1E41);            // 'A', yellow on blue, row 0 column 0
-    pokew(0xB800, 2, 0x07C4);            // a horizontal line-drawing character
-    pokew(0xB800, 4, 0x0741);            // 'A' again, grey on black
+    pokew(0xB800, 0, 0x1E41);  // 'A', yellow on blue, row 0 column 0
+    pokew(0xB800, 2, 0x07C4);  // a horizontal line-drawing character
+    pokew(0xB800, 4, 0x0741);  // 'A' again, grey on black
     Regs r;
     r.ax = 0x0200;
     r.dx = 0x0102;  // cursor at row 1, column 2
@@ -193,6 +195,16 @@ TEST_F(ScanOutTest, DirectColourModesUseTheirFieldRules) {
         EXPECT_EQ(at(s, 0, 1), (Pixel{0, 0, 0})) << int(c.bits);
         EXPECT_EQ(at(s, 1, 0), (Pixel{0, 0, 0})) << int(c.bits);
     }
+}
+
+TEST_F(ScanOutTest, FrameLargerThanMemoryWrapsAround) {
+    // 640x480 bytes do not fit in 256 KB: line 420 starts 6656 bytes into memory again.
+    m.vga().setMode(ModeGeometry{640, 480, 8, 640, false}, true);
+    m.vga().vram()[420 * 640 - 256 * 1024] = 15;
+    Screen s = m.scanOut();
+    EXPECT_EQ(at(s, 0, 420), dacColour(m, 15));
+    EXPECT_EQ(at(s, 0, 10), dacColour(m, 0));
+    EXPECT_EQ(at(s, 256, 10), dacColour(m, 15));
 }
 
 TEST_F(ScanOutTest, ScreenIsBlackWhileThePaletteIsTakenAway) {

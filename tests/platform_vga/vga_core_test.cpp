@@ -1,5 +1,6 @@
 // The VGA core's registers and its window, reached through the pc.h calls as a program does.
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/bios.h"
@@ -106,8 +107,8 @@ TEST_F(CoreTest, IndicesPastTheStandardRegistersAreOpenBus) {
     struct Case {
         uint16_t index, data;
         uint8_t reg;
-    } cases[] = {{0x3C4, 0x3C5, 0x10}, {0x3C4, 0x3C5, 0x05}, {0x3CE, 0x3CF, 0x09}, {0x3CE, 0x3CF, 0x0F},
-                 {0x3D4, 0x3D5, 0x19}, {0x3D4, 0x3D5, 0x38}};
+    } cases[] = {{0x3C4, 0x3C5, 0x10}, {0x3C4, 0x3C5, 0x05}, {0x3CE, 0x3CF, 0x09},
+                 {0x3CE, 0x3CF, 0x0F}, {0x3D4, 0x3D5, 0x19}, {0x3D4, 0x3D5, 0x38}};
     for (const Case& c : cases) {
         outb(c.index, c.reg);
         outb(c.data, 0x5A);
@@ -259,19 +260,21 @@ TEST_P(BlockEquivalence, BlockOpsMatchByteAccesses) {
     EXPECT_TRUE(a.vga().vram() == b.vga().vram()) << st.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GcStates, BlockEquivalence,
-    ::testing::Values(GcState{"plain", {}, 0x0F}, GcState{"one plane", {}, 0x04},
-                      GcState{"bit mask", {0x3C08}, 0x0F}, GcState{"set/reset", {0x0900, 0x0F01}, 0x0F},
-                      GcState{"partial set/reset", {0x0600, 0x0301}, 0x0B}, GcState{"write mode 2", {0x0205}, 0x0F},
-                      GcState{"xor rotate", {0x1B03}, 0x0F}, GcState{"write mode 3", {0x0A00, 0x0303}, 0x0F},
-                      GcState{"write mode 1", {0x0105}, 0x0F}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& c : n)
-            if (!isalnum(uint8_t(c))) c = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(GcStates, BlockEquivalence,
+                         ::testing::Values(GcState{"plain", {}, 0x0F}, GcState{"one plane", {}, 0x04},
+                                           GcState{"bit mask", {0x3C08}, 0x0F},
+                                           GcState{"set/reset", {0x0900, 0x0F01}, 0x0F},
+                                           GcState{"partial set/reset", {0x0600, 0x0301}, 0x0B},
+                                           GcState{"write mode 2", {0x0205}, 0x0F},
+                                           GcState{"xor rotate", {0x1B03}, 0x0F},
+                                           GcState{"write mode 3", {0x0A00, 0x0303}, 0x0F},
+                                           GcState{"write mode 1", {0x0105}, 0x0F}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (!isalnum(uint8_t(c))) c = '_';
+                             return n;
+                         });
 
 TEST_F(CoreTest, FarMemoryAreas) {
     // The ROM: option-ROM signature, read only.
@@ -297,6 +300,28 @@ TEST_F(CoreTest, InterruptFlag) {
     EXPECT_FALSE(m.interruptFlag);
     enableInterrupts();
     EXPECT_TRUE(interruptsEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Registry, EveryAdapterNameBuildsAModel) {
+    EXPECT_EQ(pc::chipsetNames().size(), 20u);
+    EXPECT_EQ(pc::chipsetNames().front(), "vga");
+    for (const std::string& name : pc::chipsetNames())
+        EXPECT_NE(pc::makeChipset(name, 1024), nullptr) << name;
+    EXPECT_EQ(pc::makeChipset("hercules", 1024), nullptr);
+    EXPECT_EQ(pc::makeChipset("", 1024), nullptr);
+}
+
+TEST(Registry, VideoMemoryOutsideTheAdaptersRangeIsRefused) {
+    for (uint32_t kb : {0u, 64u, 32768u}) {
+        pc::MachineConfig cfg;
+        cfg.adapter = "vga";
+        cfg.videoKB = kb;
+        EXPECT_THROW(pc::Machine m(cfg), std::invalid_argument) << kb;
+    }
 }
 
 }  // namespace
