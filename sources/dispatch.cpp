@@ -1,6 +1,7 @@
 // First-byte dispatch, the non-JPEG row driver and the abort-key poll.
 #include "sources/byte_input.h"
 #include "sources/decode_session.h"
+#include "sources/jpeg_decoder.h"
 #include "sources/readers.h"
 
 namespace sources {
@@ -28,6 +29,7 @@ void sourceKindOf(DecodeSession& s) {
             break;
         default:
             // Everything else is the JPEG decoder's, which reads through its own path.
+            installJpegSource(s);
             break;
     }
     if (s.input->ungetc(c) < 0) failWith(s, "ungetc failed");
