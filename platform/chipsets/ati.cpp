@@ -26,10 +26,14 @@ public:
                         {RegFile::ext, 0xBE, 0x00, 0xFF, 0, true, "BEh mode"},
                     },
                     {
-                        graphicsMode(0x54, 800, 600, 4, 100), graphicsMode(0x55, 1024, 768, 4, 128),
-                        graphicsMode(0x61, 640, 400, 8, 640), graphicsMode(0x62, 640, 480, 8, 640),
-                        graphicsMode(0x63, 800, 600, 8, 800), graphicsMode(0x64, 1024, 768, 8, 1024),
-                        graphicsMode(0x72, 640, 480, 15, 1280), graphicsMode(0x73, 800, 600, 15, 1600),
+                        graphicsMode(0x54, 800, 600, 4, 100),
+                        graphicsMode(0x55, 1024, 768, 4, 128),
+                        graphicsMode(0x61, 640, 400, 8, 640),
+                        graphicsMode(0x62, 640, 480, 8, 640),
+                        graphicsMode(0x63, 800, 600, 8, 800),
+                        graphicsMode(0x64, 1024, 768, 8, 1024),
+                        graphicsMode(0x72, 640, 480, 15, 1280),
+                        graphicsMode(0x73, 800, 600, 15, 1600),
                         graphicsMode(0x75, 640, 480, 24, 2048),
                     },
                     kExtPort) {}
@@ -53,6 +57,8 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeAti(uint32_t kb) { return std::make_unique<Ati>(kb); }
+std::unique_ptr<Chipset> makeAti(uint32_t kb) {
+    return std::make_unique<Ati>(kb);
+}
 
 }  // namespace pc

@@ -24,8 +24,10 @@ public:
                         {RegFile::ext, 0x10, 0x00, 0xFF, 0, true, "XR 10h bank"},
                     },
                     {
-                        graphicsMode(0x70, 800, 600, 4, 100), graphicsMode(0x72, 1024, 768, 4, 128),
-                        graphicsMode(0x78, 640, 400, 8, 640), graphicsMode(0x79, 640, 480, 8, 640),
+                        graphicsMode(0x70, 800, 600, 4, 100),
+                        graphicsMode(0x72, 1024, 768, 4, 128),
+                        graphicsMode(0x78, 640, 400, 8, 640),
+                        graphicsMode(0x79, 640, 480, 8, 640),
                         graphicsMode(0x7B, 800, 600, 8, 800),
                     },
                     0x3D6) {}
@@ -71,6 +73,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeChips(uint32_t kb) { return std::make_unique<Chips>(kb); }
+std::unique_ptr<Chipset> makeChips(uint32_t kb) {
+    return std::make_unique<Chips>(kb);
+}
 
 }  // namespace pc

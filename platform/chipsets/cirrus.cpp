@@ -32,12 +32,18 @@ public:
                         {RegFile::gc, 0x0B, 0x00, 0x21, kExtensions, true, "GR 0Bh control"},
                     },
                     {
-                        graphicsMode(0x58, 800, 600, 4, 100), graphicsMode(0x5D, 1024, 768, 4, 128),
-                        graphicsMode(0x6C, 1280, 1024, 4, 160), graphicsMode(0x5F, 640, 480, 8, 640),
-                        graphicsMode(0x5C, 800, 600, 8, 800), graphicsMode(0x60, 1024, 768, 8, 1024),
-                        graphicsMode(0x66, 640, 480, 15, 1280), graphicsMode(0x67, 800, 600, 15, 1600),
-                        graphicsMode(0x6F, 320, 200, 16, 640), graphicsMode(0x64, 640, 480, 16, 1280),
-                        graphicsMode(0x65, 800, 600, 16, 1600), graphicsMode(0x70, 320, 200, 24, 960),
+                        graphicsMode(0x58, 800, 600, 4, 100),
+                        graphicsMode(0x5D, 1024, 768, 4, 128),
+                        graphicsMode(0x6C, 1280, 1024, 4, 160),
+                        graphicsMode(0x5F, 640, 480, 8, 640),
+                        graphicsMode(0x5C, 800, 600, 8, 800),
+                        graphicsMode(0x60, 1024, 768, 8, 1024),
+                        graphicsMode(0x66, 640, 480, 15, 1280),
+                        graphicsMode(0x67, 800, 600, 15, 1600),
+                        graphicsMode(0x6F, 320, 200, 16, 640),
+                        graphicsMode(0x64, 640, 480, 16, 1280),
+                        graphicsMode(0x65, 800, 600, 16, 1600),
+                        graphicsMode(0x70, 320, 200, 24, 960),
                         graphicsMode(0x71, 640, 480, 24, 2048),
                     }) {}
 
@@ -71,6 +77,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeCirrus(uint32_t kb) { return std::make_unique<Cirrus>(kb); }
+std::unique_ptr<Chipset> makeCirrus(uint32_t kb) {
+    return std::make_unique<Cirrus>(kb);
+}
 
 }  // namespace pc

@@ -17,9 +17,12 @@ public:
     explicit Everex(uint32_t kb)
         : ChipModel("everex", kb, {{RegFile::seq, 0x08, 0x00, 0xFF, 0, true, "SR 08h control"}},
                     {
-                        graphicsMode(0x02, 800, 600, 4, 100), graphicsMode(0x20, 1024, 768, 4, 128),
-                        graphicsMode(0x21, 1280, 1024, 4, 160), graphicsMode(0x14, 640, 400, 8, 640),
-                        graphicsMode(0x15, 512, 480, 8, 512), graphicsMode(0x30, 640, 480, 8, 640),
+                        graphicsMode(0x02, 800, 600, 4, 100),
+                        graphicsMode(0x20, 1024, 768, 4, 128),
+                        graphicsMode(0x21, 1280, 1024, 4, 160),
+                        graphicsMode(0x14, 640, 400, 8, 640),
+                        graphicsMode(0x15, 512, 480, 8, 512),
+                        graphicsMode(0x30, 640, 480, 8, 640),
                         graphicsMode(0x31, 800, 600, 8, 800),
                     }) {}
 
@@ -49,6 +52,8 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeEverex(uint32_t kb) { return std::make_unique<Everex>(kb); }
+std::unique_ptr<Chipset> makeEverex(uint32_t kb) {
+    return std::make_unique<Everex>(kb);
+}
 
 }  // namespace pc

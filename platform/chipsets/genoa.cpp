@@ -20,9 +20,12 @@ public:
                         {RegFile::crtc, 0x2E, 0x00, 0x03, 0, false, "CR 2Eh config"},
                     },
                     {
-                        graphicsMode(0x79, 800, 600, 4, 100), graphicsMode(0x5F, 1024, 768, 4, 128),
-                        graphicsMode(0x7E, 640, 400, 8, 640), graphicsMode(0x5C, 640, 480, 8, 640),
-                        graphicsMode(0x5D, 720, 512, 8, 720), graphicsMode(0x5E, 800, 600, 8, 800),
+                        graphicsMode(0x79, 800, 600, 4, 100),
+                        graphicsMode(0x5F, 1024, 768, 4, 128),
+                        graphicsMode(0x7E, 640, 400, 8, 640),
+                        graphicsMode(0x5C, 640, 480, 8, 640),
+                        graphicsMode(0x5D, 720, 512, 8, 720),
+                        graphicsMode(0x5E, 800, 600, 8, 800),
                     }) {}
 
 protected:
@@ -39,6 +42,8 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeGenoa(uint32_t kb) { return std::make_unique<Genoa>(kb); }
+std::unique_ptr<Chipset> makeGenoa(uint32_t kb) {
+    return std::make_unique<Genoa>(kb);
+}
 
 }  // namespace pc

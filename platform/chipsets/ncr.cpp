@@ -25,12 +25,18 @@ public:
                         {RegFile::seq, 0x19, 0x00, 0xFF, kUnlock, false, "SR 19h window B"},
                     },
                     {
-                        graphicsMode(0x58, 800, 600, 4, 100), graphicsMode(0x5D, 1024, 768, 4, 128),
-                        graphicsMode(0x67, 1280, 1024, 4, 160), graphicsMode(0x5E, 640, 400, 8, 640),
-                        graphicsMode(0x5F, 640, 480, 8, 640), graphicsMode(0x5C, 800, 600, 8, 800),
-                        graphicsMode(0x61, 1024, 768, 8, 1024), graphicsMode(0x6A, 1280, 1024, 8, 1280),
-                        graphicsMode(0x71, 640, 480, 15, 1280), graphicsMode(0x72, 800, 600, 15, 1600),
-                        graphicsMode(0x78, 640, 480, 16, 1280), graphicsMode(0x79, 800, 600, 16, 1600),
+                        graphicsMode(0x58, 800, 600, 4, 100),
+                        graphicsMode(0x5D, 1024, 768, 4, 128),
+                        graphicsMode(0x67, 1280, 1024, 4, 160),
+                        graphicsMode(0x5E, 640, 400, 8, 640),
+                        graphicsMode(0x5F, 640, 480, 8, 640),
+                        graphicsMode(0x5C, 800, 600, 8, 800),
+                        graphicsMode(0x61, 1024, 768, 8, 1024),
+                        graphicsMode(0x6A, 1280, 1024, 8, 1280),
+                        graphicsMode(0x71, 640, 480, 15, 1280),
+                        graphicsMode(0x72, 800, 600, 15, 1600),
+                        graphicsMode(0x78, 640, 480, 16, 1280),
+                        graphicsMode(0x79, 800, 600, 16, 1600),
                     }) {}
 
 protected:
@@ -46,6 +52,8 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeNcr(uint32_t kb) { return std::make_unique<Ncr>(kb); }
+std::unique_ptr<Chipset> makeNcr(uint32_t kb) {
+    return std::make_unique<Ncr>(kb);
+}
 
 }  // namespace pc

@@ -7,7 +7,9 @@ namespace pc {
 namespace {
 constexpr uint8_t kPr5 = 1;
 
-uint8_t memoryBits(uint32_t kb) { return kb >= 1024 ? 0xC0 : kb >= 512 ? 0x80 : 0x00; }
+uint8_t memoryBits(uint32_t kb) {
+    return kb >= 1024 ? 0xC0 : kb >= 512 ? 0x80 : 0x00;
+}
 }  // namespace
 
 ParadiseFamily::ParadiseFamily(std::string name, uint32_t kb, std::vector<BiosMode> modes)
@@ -23,7 +25,9 @@ ParadiseFamily::ParadiseFamily(std::string name, uint32_t kb, std::vector<BiosMo
                 },
                 std::move(modes)) {}
 
-bool ParadiseFamily::unlocked(uint8_t) const { return (reg(RegFile::gc, 0x0F) & 7) == 5; }
+bool ParadiseFamily::unlocked(uint8_t) const {
+    return (reg(RegFile::gc, 0x0F) & 7) == 5;
+}
 
 void ParadiseFamily::bankOffsets(uint32_t& read, uint32_t& write) const {
     read = write = uint32_t(reg(RegFile::gc, 0x09)) << 12;
@@ -35,16 +39,20 @@ void ParadiseFamily::resetForModeSet() {
 }
 
 std::unique_ptr<Chipset> makeParadise(uint32_t kb) {
-    return std::make_unique<ParadiseFamily>(
-        "paradise", kb,
-        std::vector<BiosMode>{
-            graphicsMode(0x58, 800, 600, 4, 100), graphicsMode(0x5D, 1024, 768, 4, 128),
-            graphicsMode(0x64, 1280, 1024, 4, 160), graphicsMode(0x5E, 640, 400, 8, 640),
-            graphicsMode(0x5F, 640, 480, 8, 640), graphicsMode(0x5C, 800, 600, 8, 800),
-            graphicsMode(0x60, 1024, 768, 8, 1024), graphicsMode(0x68, 320, 200, 15, 640),
-            graphicsMode(0x61, 640, 400, 15, 1280), graphicsMode(0x62, 640, 480, 15, 1280),
-            graphicsMode(0x63, 800, 600, 15, 1600),
-        });
+    return std::make_unique<ParadiseFamily>("paradise", kb,
+                                            std::vector<BiosMode>{
+                                                graphicsMode(0x58, 800, 600, 4, 100),
+                                                graphicsMode(0x5D, 1024, 768, 4, 128),
+                                                graphicsMode(0x64, 1280, 1024, 4, 160),
+                                                graphicsMode(0x5E, 640, 400, 8, 640),
+                                                graphicsMode(0x5F, 640, 480, 8, 640),
+                                                graphicsMode(0x5C, 800, 600, 8, 800),
+                                                graphicsMode(0x60, 1024, 768, 8, 1024),
+                                                graphicsMode(0x68, 320, 200, 15, 640),
+                                                graphicsMode(0x61, 640, 400, 15, 1280),
+                                                graphicsMode(0x62, 640, 480, 15, 1280),
+                                                graphicsMode(0x63, 800, 600, 15, 1600),
+                                            });
 }
 
 }  // namespace pc

@@ -21,8 +21,10 @@ public:
                         {RegFile::gc, 0x0F, 0x00, 0x0F, 0, false, "GR 0Fh extended control"},
                     },
                     {
-                        graphicsMode(0x25, 640, 400, 8, 640), graphicsMode(0x26, 640, 480, 8, 640),
-                        graphicsMode(0x27, 800, 600, 8, 800), graphicsMode(0x28, 1024, 768, 8, 1024),
+                        graphicsMode(0x25, 640, 400, 8, 640),
+                        graphicsMode(0x26, 640, 480, 8, 640),
+                        graphicsMode(0x27, 800, 600, 8, 800),
+                        graphicsMode(0x28, 1024, 768, 8, 1024),
                         graphicsMode(0x37, 1280, 1024, 8, 1280),
                     }) {}
 
@@ -35,6 +37,8 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeRealTek(uint32_t kb) { return std::make_unique<RealTek>(kb); }
+std::unique_ptr<Chipset> makeRealTek(uint32_t kb) {
+    return std::make_unique<RealTek>(kb);
+}
 
 }  // namespace pc

@@ -29,17 +29,36 @@ std::vector<BiosMode> s3Modes() {
         uint8_t bits;
     };
     static constexpr M kModes[] = {
-        {0x100, 640, 400, 8},   {0x101, 640, 480, 8},    {0x102, 800, 600, 4},    {0x103, 800, 600, 8},
-        {0x104, 1024, 768, 4},  {0x105, 1024, 768, 8},   {0x106, 1280, 1024, 4},  {0x107, 1280, 1024, 8},
-        {0x110, 640, 480, 15},  {0x111, 640, 480, 16},   {0x112, 640, 480, 24},   {0x113, 800, 600, 15},
-        {0x114, 800, 600, 16},  {0x116, 1024, 768, 15},  {0x117, 1024, 768, 16},  {0x119, 1280, 1024, 15},
+        {0x100, 640, 400, 8},
+        {0x101, 640, 480, 8},
+        {0x102, 800, 600, 4},
+        {0x103, 800, 600, 8},
+        {0x104, 1024, 768, 4},
+        {0x105, 1024, 768, 8},
+        {0x106, 1280, 1024, 4},
+        {0x107, 1280, 1024, 8},
+        {0x110, 640, 480, 15},
+        {0x111, 640, 480, 16},
+        {0x112, 640, 480, 24},
+        {0x113, 800, 600, 15},
+        {0x114, 800, 600, 16},
+        {0x116, 1024, 768, 15},
+        {0x117, 1024, 768, 16},
+        {0x119, 1280, 1024, 15},
         {0x11A, 1280, 1024, 16},
         // S3's own numbers.
-        {0x201, 640, 480, 8},   {0x203, 800, 600, 8},    {0x205, 1024, 768, 8},   {0x211, 640, 480, 16},
-        {0x212, 640, 480, 24},  {0x214, 800, 600, 16},   {0x21A, 1280, 1024, 16}, {0x301, 640, 480, 15},
+        {0x201, 640, 480, 8},
+        {0x203, 800, 600, 8},
+        {0x205, 1024, 768, 8},
+        {0x211, 640, 480, 16},
+        {0x212, 640, 480, 24},
+        {0x214, 800, 600, 16},
+        {0x21A, 1280, 1024, 16},
+        {0x301, 640, 480, 15},
     };
     std::vector<BiosMode> v;
-    for (const M& m : kModes) v.push_back(graphicsMode(m.n, m.w, m.h, m.bits, vbe::packedBytesPerLine(m.w, m.bits)));
+    for (const M& m : kModes)
+        v.push_back(graphicsMode(m.n, m.w, m.h, m.bits, vbe::packedBytesPerLine(m.w, m.bits)));
     return v;
 }
 
@@ -88,44 +107,45 @@ private:
     }
     bool handleVbe(Regs& r) {
         switch (r.al()) {
-        case 0x00:
-            if (!r.esPtr) return false;
-            vbe::writeInfoBlock(r.esPtr, videoKB());
-            return true;
-        case 0x01: {
-            const BiosMode* m = known(r.cx);
-            if (!m || !r.esPtr) return false;
-            vbe::Windows w{vbe::kWindowReadWrite, vbe::kWindowAbsent, 0xA000, 0x0000, 64};
-            vbe::writeModeInfo(r.esPtr, m->geometry, fits(m->geometry), w, videoBytes());
-            return true;
-        }
-        case 0x02: {
-            uint16_t number = r.bx & 0x3FFF;
-            bool clear = !(r.bx & 0x8000);
-            if (r.bx & 0x4000) return false;
-            if (number < 0x100) {
-                Regs set;
-                set.ax = uint16_t((number & 0x7F) | (clear ? 0 : 0x80));
-                ChipModel::int10(set);
+            case 0x00:
+                if (!r.esPtr) return false;
+                vbe::writeInfoBlock(r.esPtr, videoKB());
+                return true;
+            case 0x01: {
+                const BiosMode* m = known(r.cx);
+                if (!m || !r.esPtr) return false;
+                vbe::Windows w{vbe::kWindowReadWrite, vbe::kWindowAbsent, 0xA000, 0x0000, 64};
+                vbe::writeModeInfo(r.esPtr, m->geometry, fits(m->geometry), w, videoBytes());
+                return true;
+            }
+            case 0x02: {
+                uint16_t number = r.bx & 0x3FFF;
+                bool clear = !(r.bx & 0x8000);
+                if (r.bx & 0x4000) return false;
+                if (number < 0x100) {
+                    Regs set;
+                    set.ax = uint16_t((number & 0x7F) | (clear ? 0 : 0x80));
+                    ChipModel::int10(set);
+                    current_ = number;
+                    return true;
+                }
+                if (!setMode(number, clear, 0xFF)) return false;
                 current_ = number;
                 return true;
             }
-            if (!setMode(number, clear, 0xFF)) return false;
-            current_ = number;
-            return true;
-        }
-        case 0x03:
-            r.bx = current_;
-            return true;
-        case 0x05:
-            if (r.bl() != 0 || r.bh() > 1) return false;  // window A only
-            if (r.bh() == 1)
-                r.dx = uint16_t((reg(RegFile::crtc, 0x35) & 0x0F) | ((reg(RegFile::crtc, 0x51) >> 2) & 3) << 4);
-            else
-                setBank(r.dx);
-            return true;
-        default:
-            return false;
+            case 0x03:
+                r.bx = current_;
+                return true;
+            case 0x05:
+                if (r.bl() != 0 || r.bh() > 1) return false;  // window A only
+                if (r.bh() == 1)
+                    r.dx = uint16_t((reg(RegFile::crtc, 0x35) & 0x0F) | ((reg(RegFile::crtc, 0x51) >> 2) & 3)
+                                                                            << 4);
+                else
+                    setBank(r.dx);
+                return true;
+            default:
+                return false;
         }
     }
     // As the ROM does it: open both locks, read-modify-write CR 35h and CR 51h, put the CRTC
@@ -149,6 +169,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeS3(uint32_t kb) { return std::make_unique<S3>(kb); }
+std::unique_ptr<Chipset> makeS3(uint32_t kb) {
+    return std::make_unique<S3>(kb);
+}
 
 }  // namespace pc

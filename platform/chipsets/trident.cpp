@@ -26,15 +26,24 @@ public:
                         {RegFile::seq, 0x0B, kVersion, 0x00, 0, false, "SR 0Bh version"},
                         {RegFile::seq, 0x0D, 0x00, 0x00, 0, false, "SR 0Dh mode control 1"},
                         {RegFile::seq, 0x0E, 0x00, 0x00, 0, false, "SR 0Eh mode control 2 / bank"},
-                        {RegFile::crtc, 0x1F, uint8_t(kb >= 1024 ? 3 : kb >= 768 ? 2 : kb >= 512 ? 1 : 0), 0xFC, 0,
-                         false, "CR 1Fh memory"},
+                        {RegFile::crtc, 0x1F,
+                         uint8_t(kb >= 1024  ? 3
+                                 : kb >= 768 ? 2
+                                 : kb >= 512 ? 1
+                                             : 0),
+                         0xFC, 0, false, "CR 1Fh memory"},
                     },
                     {
-                        graphicsMode(0x5B, 800, 600, 4, 100), graphicsMode(0x5F, 1024, 768, 4, 128),
-                        graphicsMode(0x5C, 640, 400, 8, 640), graphicsMode(0x5D, 640, 480, 8, 640),
-                        graphicsMode(0x5E, 800, 600, 8, 800), graphicsMode(0x62, 1024, 768, 8, 1024),
-                        graphicsMode(0x74, 640, 480, 15, 1280), graphicsMode(0x76, 800, 600, 15, 1600),
-                        graphicsMode(0x75, 640, 480, 16, 1280), graphicsMode(0x77, 800, 600, 16, 1600),
+                        graphicsMode(0x5B, 800, 600, 4, 100),
+                        graphicsMode(0x5F, 1024, 768, 4, 128),
+                        graphicsMode(0x5C, 640, 400, 8, 640),
+                        graphicsMode(0x5D, 640, 480, 8, 640),
+                        graphicsMode(0x5E, 800, 600, 8, 800),
+                        graphicsMode(0x62, 1024, 768, 8, 1024),
+                        graphicsMode(0x74, 640, 480, 15, 1280),
+                        graphicsMode(0x76, 800, 600, 15, 1600),
+                        graphicsMode(0x75, 640, 480, 16, 1280),
+                        graphicsMode(0x77, 800, 600, 16, 1600),
                     }) {}
 
 protected:
@@ -85,6 +94,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeTrident(uint32_t kb) { return std::make_unique<Trident>(kb); }
+std::unique_ptr<Chipset> makeTrident(uint32_t kb) {
+    return std::make_unique<Trident>(kb);
+}
 
 }  // namespace pc

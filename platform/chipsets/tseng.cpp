@@ -21,9 +21,12 @@ public:
                         {RegFile::crtc, 0x25, 0x00, 0x9F, 0, false, "CR 25h overflow high"},
                     },
                     {
-                        graphicsMode(0x29, 800, 600, 4, 100), graphicsMode(0x37, 1024, 768, 4, 128),
-                        graphicsMode(0x3D, 1280, 1024, 4, 160), graphicsMode(0x2D, 640, 350, 8, 640),
-                        graphicsMode(0x2E, 640, 480, 8, 640), graphicsMode(0x30, 800, 600, 8, 800),
+                        graphicsMode(0x29, 800, 600, 4, 100),
+                        graphicsMode(0x37, 1024, 768, 4, 128),
+                        graphicsMode(0x3D, 1280, 1024, 4, 160),
+                        graphicsMode(0x2D, 640, 350, 8, 640),
+                        graphicsMode(0x2E, 640, 480, 8, 640),
+                        graphicsMode(0x30, 800, 600, 8, 800),
                         graphicsMode(0x38, 1024, 768, 8, 1024),
                     }) {}
 
@@ -38,6 +41,8 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeTseng(uint32_t kb) { return std::make_unique<Tseng>(kb); }
+std::unique_ptr<Chipset> makeTseng(uint32_t kb) {
+    return std::make_unique<Tseng>(kb);
+}
 
 }  // namespace pc

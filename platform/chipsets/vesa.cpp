@@ -14,15 +14,16 @@ std::vector<BiosMode> vesaModes() {
         uint8_t bits;
     };
     static constexpr M kModes[] = {
-        {0x100, 640, 400, 8},   {0x101, 640, 480, 8},   {0x102, 800, 600, 4},   {0x103, 800, 600, 8},
-        {0x104, 1024, 768, 4},  {0x105, 1024, 768, 8},  {0x106, 1280, 1024, 4}, {0x107, 1280, 1024, 8},
-        {0x10D, 320, 200, 15},  {0x10E, 320, 200, 16},  {0x10F, 320, 200, 24},  {0x110, 640, 480, 15},
-        {0x111, 640, 480, 16},  {0x112, 640, 480, 24},  {0x113, 800, 600, 15},  {0x114, 800, 600, 16},
-        {0x115, 800, 600, 24},  {0x116, 1024, 768, 15}, {0x117, 1024, 768, 16}, {0x118, 1024, 768, 24},
+        {0x100, 640, 400, 8},    {0x101, 640, 480, 8},    {0x102, 800, 600, 4},    {0x103, 800, 600, 8},
+        {0x104, 1024, 768, 4},   {0x105, 1024, 768, 8},   {0x106, 1280, 1024, 4},  {0x107, 1280, 1024, 8},
+        {0x10D, 320, 200, 15},   {0x10E, 320, 200, 16},   {0x10F, 320, 200, 24},   {0x110, 640, 480, 15},
+        {0x111, 640, 480, 16},   {0x112, 640, 480, 24},   {0x113, 800, 600, 15},   {0x114, 800, 600, 16},
+        {0x115, 800, 600, 24},   {0x116, 1024, 768, 15},  {0x117, 1024, 768, 16},  {0x118, 1024, 768, 24},
         {0x119, 1280, 1024, 15}, {0x11A, 1280, 1024, 16}, {0x11B, 1280, 1024, 24},
     };
     std::vector<BiosMode> v;
-    for (const M& m : kModes) v.push_back(graphicsMode(m.n, m.w, m.h, m.bits, vbe::packedBytesPerLine(m.w, m.bits)));
+    for (const M& m : kModes)
+        v.push_back(graphicsMode(m.n, m.w, m.h, m.bits, vbe::packedBytesPerLine(m.w, m.bits)));
     return v;
 }
 }  // namespace
@@ -54,67 +55,71 @@ void VesaBoard::bankOffsets(uint32_t& read, uint32_t& write) const {
     write = uint32_t(windowB_) * granularityKB_ * 1024u;
 }
 
-void VesaBoard::resetForModeSet() { windowA_ = windowB_ = 0; }
+void VesaBoard::resetForModeSet() {
+    windowA_ = windowB_ = 0;
+}
 
 bool VesaBoard::extension(Regs& r) {
     if (r.ah() != 0x4F) return false;
     switch (r.al()) {
-    case 0x00:
-        if (!r.esPtr) break;
-        vbe::writeInfoBlock(r.esPtr, videoKB());
-        r.ax = vbe::kOk;
-        return true;
-    case 0x01: {
-        const BiosMode* m = known(r.cx);
-        if (!m || !r.esPtr) break;
-        ModeGeometry g = geometryOf(*m);
-        vbe::Windows w{vbe::kWindowRead, vbe::kWindowWrite, 0xA000, 0xA000, granularityKB_};
-        vbe::writeModeInfo(r.esPtr, g, fits(g), w, videoBytes());
-        r.ax = vbe::kOk;
-        return true;
-    }
-    case 0x02: {
-        uint16_t number = r.bx & 0x3FFF;
-        bool clear = !(r.bx & 0x8000);
-        if (r.bx & 0x4000) break;  // no linear frame buffer on this board
-        if (number < 0x100) {
-            Regs set;
-            set.ax = uint16_t((number & 0x7F) | (clear ? 0 : 0x80));
-            ChipModel::int10(set);
+        case 0x00:
+            if (!r.esPtr) break;
+            vbe::writeInfoBlock(r.esPtr, videoKB());
+            r.ax = vbe::kOk;
+            return true;
+        case 0x01: {
+            const BiosMode* m = known(r.cx);
+            if (!m || !r.esPtr) break;
+            ModeGeometry g = geometryOf(*m);
+            vbe::Windows w{vbe::kWindowRead, vbe::kWindowWrite, 0xA000, 0xA000, granularityKB_};
+            vbe::writeModeInfo(r.esPtr, g, fits(g), w, videoBytes());
+            r.ax = vbe::kOk;
+            return true;
+        }
+        case 0x02: {
+            uint16_t number = r.bx & 0x3FFF;
+            bool clear = !(r.bx & 0x8000);
+            if (r.bx & 0x4000) break;  // no linear frame buffer on this board
+            if (number < 0x100) {
+                Regs set;
+                set.ax = uint16_t((number & 0x7F) | (clear ? 0 : 0x80));
+                ChipModel::int10(set);
+                currentMode_ = number;
+                r.ax = vbe::kOk;
+                return true;
+            }
+            const BiosMode* m = known(number);
+            if (!m || !setGeometry(geometryOf(*m), clear, 0xFF)) break;
             currentMode_ = number;
             r.ax = vbe::kOk;
             return true;
         }
-        const BiosMode* m = known(number);
-        if (!m || !setGeometry(geometryOf(*m), clear, 0xFF)) break;
-        currentMode_ = number;
-        r.ax = vbe::kOk;
-        return true;
-    }
-    case 0x03:
-        r.bx = currentMode_;
-        r.ax = vbe::kOk;
-        return true;
-    case 0x05: {
-        if (r.bl() > 1 || r.bh() > 1) break;
-        uint16_t& window = r.bl() == 0 ? windowA_ : windowB_;
-        if (r.bh() == 1) {
-            r.dx = window;
-        } else {
-            window = r.dx;
-            route();
+        case 0x03:
+            r.bx = currentMode_;
+            r.ax = vbe::kOk;
+            return true;
+        case 0x05: {
+            if (r.bl() > 1 || r.bh() > 1) break;
+            uint16_t& window = r.bl() == 0 ? windowA_ : windowB_;
+            if (r.bh() == 1) {
+                r.dx = window;
+            } else {
+                window = r.dx;
+                route();
+            }
+            r.ax = vbe::kOk;
+            return true;
         }
-        r.ax = vbe::kOk;
-        return true;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     r.ax = vbe::kFailed;
     return true;
 }
 
-std::string VesaBoard::romText() const { return "glimt virtual PC VESA BIOS"; }
+std::string VesaBoard::romText() const {
+    return "glimt virtual PC VESA BIOS";
+}
 
 void VesaBoard::fillRom(std::vector<uint8_t>& rom) const {
     ChipModel::fillRom(rom);
@@ -124,6 +129,8 @@ void VesaBoard::fillRom(std::vector<uint8_t>& rom) const {
     vbe::fillRom(rom, "glimt virtual VESA board", listed);
 }
 
-std::unique_ptr<Chipset> makeVesa(uint32_t kb) { return std::make_unique<VesaBoard>(kb); }
+std::unique_ptr<Chipset> makeVesa(uint32_t kb) {
+    return std::make_unique<VesaBoard>(kb);
+}
 
 }  // namespace pc

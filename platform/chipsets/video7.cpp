@@ -31,9 +31,12 @@ public:
                         {RegFile::seq, 0xF9, 0x00, 0x01, kExtensions, true, "SR F9h page"},
                     },
                     {
-                        graphicsMode(0x62, 800, 600, 4, 100), graphicsMode(0x65, 1024, 768, 4, 128),
-                        graphicsMode(0x66, 640, 400, 8, 640), graphicsMode(0x67, 640, 480, 8, 640),
-                        graphicsMode(0x69, 800, 600, 8, 800), graphicsMode(0x6A, 1024, 768, 8, 1024),
+                        graphicsMode(0x62, 800, 600, 4, 100),
+                        graphicsMode(0x65, 1024, 768, 4, 128),
+                        graphicsMode(0x66, 640, 400, 8, 640),
+                        graphicsMode(0x67, 640, 480, 8, 640),
+                        graphicsMode(0x69, 800, 600, 8, 800),
+                        graphicsMode(0x6A, 1024, 768, 8, 1024),
                     }) {}
 
 protected:
@@ -58,24 +61,24 @@ protected:
     }
     bool extension(Regs& r) override {
         switch (r.ax) {
-        case 0x6F00:
-            r.bx = 0x5637;
-            return true;
-        case 0x6F04:
-            r.setAl(biosModeNumber());
-            return true;
-        case 0x6F05:
-            setMode(r.bl() & 0x7F, !(r.bl() & 0x80), uint8_t(r.bl() & 0x7F));
-            return true;
-        case 0x6F07: {
-            uint32_t units = std::min<uint32_t>(videoKB() / 256, 0x7F);
-            r.setAh(uint8_t(0x80 | units));
-            r.setAl(0x6F);
-            r.bx = 0x0070;  // chip revision
-            return true;
-        }
-        default:
-            return false;
+            case 0x6F00:
+                r.bx = 0x5637;
+                return true;
+            case 0x6F04:
+                r.setAl(biosModeNumber());
+                return true;
+            case 0x6F05:
+                setMode(r.bl() & 0x7F, !(r.bl() & 0x80), uint8_t(r.bl() & 0x7F));
+                return true;
+            case 0x6F07: {
+                uint32_t units = std::min<uint32_t>(videoKB() / 256, 0x7F);
+                r.setAh(uint8_t(0x80 | units));
+                r.setAl(0x6F);
+                r.bx = 0x0070;  // chip revision
+                return true;
+            }
+            default:
+                return false;
         }
     }
     void resetForModeSet() override {
@@ -90,6 +93,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeVideo7(uint32_t kb) { return std::make_unique<Video7>(kb); }
+std::unique_ptr<Chipset> makeVideo7(uint32_t kb) {
+    return std::make_unique<Video7>(kb);
+}
 
 }  // namespace pc

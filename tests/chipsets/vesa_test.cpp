@@ -1,24 +1,29 @@
 // The VESA BIOS of the VESA board and of the S3 board: information blocks that never outgrow
 // their 256 bytes, mode information with the granularity and line length the board is built
 // with, mode sets, and window control at 64 KB and 4 KB granularity.
+#include "platform/chipsets/vesa.h"
+
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstring>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "platform/chipsets/vesa.h"
 #include "tests/chipsets/chipset_fixture.h"
 
 namespace chipset_test {
 namespace {
 
-uint16_t word(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t word(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 
 // A 260-byte buffer whose last four bytes must survive every call.
 struct Buffer {
     Buffer() { bytes.fill(0xCC); }
-    bool tailIntact() const { return bytes[256] == 0xCC && bytes[257] == 0xCC && bytes[258] == 0xCC && bytes[259] == 0xCC; }
+    bool tailIntact() const {
+        return bytes[256] == 0xCC && bytes[257] == 0xCC && bytes[258] == 0xCC && bytes[259] == 0xCC;
+    }
     std::array<uint8_t, 260> bytes;
 };
 
@@ -56,8 +61,8 @@ TEST_P(VbeTest, InformationBlockListsTheModesThatFitAndStaysInItsBytes) {
 TEST_P(VbeTest, BadCallsFailWithoutTouchingAnything) {
     Board b(GetParam());
     Buffer buf;
-    EXPECT_EQ(call(0x4F00).ax, 0x014F);                                   // no buffer
-    EXPECT_EQ(call(0x4F01, 0, 0x101).ax, 0x014F);                         // no buffer
+    EXPECT_EQ(call(0x4F00).ax, 0x014F);                                  // no buffer
+    EXPECT_EQ(call(0x4F01, 0, 0x101).ax, 0x014F);                        // no buffer
     EXPECT_EQ(call(0x4F01, 0, 0x1234, 0, buf.bytes.data()).ax, 0x014F);  // unknown mode
     EXPECT_EQ(buf.bytes[0], 0xCC);
     EXPECT_EQ(call(0x4F02, 0x1234).ax, 0x014F);
@@ -123,7 +128,8 @@ TEST_P(VesaConfigTest, ModeInformationMatchesWhatTheBoardDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Granularities, VesaConfigTest,
-                         ::testing::Values(GranularityCase{64, 1, 0x101, 640}, GranularityCase{4, 1, 0x101, 640},
+                         ::testing::Values(GranularityCase{64, 1, 0x101, 640},
+                                           GranularityCase{4, 1, 0x101, 640},
                                            GranularityCase{4, 1, 0x112, 1920},
                                            GranularityCase{64, 2048, 0x112, 2048},
                                            GranularityCase{16, 1024, 0x115, 3072}));
