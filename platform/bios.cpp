@@ -58,6 +58,7 @@ const std::vector<uint8_t>& VideoBios::rom() {
         m_.chipset().fillRom(image);
         image.resize(kRomBytes);
         const RomFonts& fonts = romFonts();
+        std::memcpy(&image[kFont8x14Offset], fonts.font8x14, sizeof fonts.font8x14);
         std::memcpy(&image[kFont8x8Offset], fonts.font8x8, sizeof fonts.font8x8);
         std::memcpy(&image[kFont8x16Offset], fonts.font8x16, sizeof fonts.font8x16);
         rom_ = std::move(image);
@@ -93,8 +94,12 @@ void VideoBios::setModeGeometry(uint16_t number, const ModeGeometry& g, bool cle
     if (g.depthBits == 0) {
         const RomFonts& fonts = romFonts();
         charHeight = g.cellHeight ? g.cellHeight : 16;
-        loadTextFont(charHeight <= 8 ? &fonts.font8x8[0][0] : &fonts.font8x16[0][0], charHeight <= 8 ? 8 : 16,
-                     false);
+        if (charHeight <= 8)
+            loadTextFont(&fonts.font8x8[0][0], 8, false);
+        else if (charHeight <= 14)
+            loadTextFont(&fonts.font8x14[0][0], 14, false);
+        else
+            loadTextFont(&fonts.font8x16[0][0], 16, false);
         columns = g.columns ? g.columns : 80;
         rows = g.rows ? g.rows : 25;
         pageSize = (uint32_t(columns * rows * 2) + 0xFF) & ~0xFFu;
@@ -355,6 +360,12 @@ void VideoBios::attributeFunction(Regs& r) {
 void VideoBios::fontFunction(Regs& r) {
     const RomFonts& fonts = romFonts();
     switch (r.al()) {
+        case 0x01:
+            if (textMode()) loadTextFont(&fonts.font8x14[0][0], 14, false);
+            break;
+        case 0x11:
+            if (textMode()) loadTextFont(&fonts.font8x14[0][0], 14, true);
+            break;
         case 0x02:
             if (textMode()) loadTextFont(&fonts.font8x8[0][0], 8, false);
             break;
@@ -374,8 +385,13 @@ void VideoBios::fontFunction(Regs& r) {
                 case 0x00:  // upper half of the 8x8 set
                     offset = kFont8x8Offset + 128 * 8;
                     break;
-                case 0x01:
-                    offset = bda.peekw(kCharHeight) >= 16 ? kFont8x16Offset : kFont8x8Offset;
+                case 0x01:  // the font of the current character height
+                    offset = bda.peekw(kCharHeight) >= 16   ? kFont8x16Offset
+                             : bda.peekw(kCharHeight) >= 14 ? kFont8x14Offset
+                                                            : kFont8x8Offset;
+                    break;
+                case 0x02:
+                    offset = kFont8x14Offset;
                     break;
                 case 0x03:
                     offset = kFont8x8Offset;
@@ -386,7 +402,7 @@ void VideoBios::fontFunction(Regs& r) {
                 case 0x06:
                     offset = kFont8x16Offset;
                     break;
-                default:  // no 8x14 font and no alternate tables in this BIOS
+                default:  // no alternate 9-dot tables in this BIOS
                     break;
             }
             if (offset >= 0) {
@@ -407,7 +423,12 @@ void VideoBios::standardInt10(Regs& r) {
     switch (r.ah()) {
         case 0x00: {
             ModeGeometry g;
-            if (standardMode(r.al() & 0x7F, g)) setModeGeometry(r.al() & 0x7F, g, !(r.al() & 0x80));
+            if (!standardMode(r.al() & 0x7F, g)) break;
+            if (g.depthBits == 0 && textLines_ == 350) {
+                g.height = 350;
+                g.cellHeight = 14;
+            }
+            setModeGeometry(r.al() & 0x7F, g, !(r.al() & 0x80));
             break;
         }
         case 0x01:
@@ -478,6 +499,10 @@ void VideoBios::standardInt10(Regs& r) {
             if (r.bl() == 0x10) {  // adapter information: colour, 256 KB, switch settings
                 r.bx = 0x0003;
                 r.cx = 0x0009;
+            } else if (r.bl() == 0x30 && (r.al() == 1 || r.al() == 2)) {
+                // Scan lines for the next text mode set: 350 or 400 (the 200-line form is not offered).
+                textLines_ = r.al() == 1 ? 350 : 400;
+                r.setAl(0x12);
             }
             break;
         case 0x1A:

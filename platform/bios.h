@@ -5,8 +5,9 @@
 // Standard functions: AH=00h set mode (03h, 0Dh, 10h, 12h, 13h; AL bit 7 keeps memory),
 // 01h cursor shape, 02h/03h cursor position, 05h display page, 06h/07h scroll, 08h/09h/0Ah
 // character output, 0Eh teletype, 0Fh get mode; AX=1000h-1003h, 1007h-1009h attribute palette,
-// 1010h/1012h/1015h/1017h DAC; 1112h/1114h ROM font load, 1130h font information; AH=12h BL=10h
-// adapter information; AX=1A00h display combination. Anything else changes nothing.
+// 1010h/1012h/1015h/1017h DAC; 1101h/1102h/1104h and 1111h/1112h/1114h ROM font loads, 1130h
+// font information; AH=12h BL=10h adapter information, BL=30h text scan lines (350 or 400);
+// AX=1A00h display combination. Anything else changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +36,11 @@ public:
     static bool standardMode(uint8_t number, ModeGeometry& geometry);
 
     // The ROM image at C000h (32 KB), built on first use: the chip-set model fills it, then the
-    // BIOS puts its fonts at C000:6800h (8x8) and C000:7000h (8x16), so models keep their data
-    // below 6800h.
+    // BIOS puts its fonts at C000:5A00h (8x14), C000:6800h (8x8) and C000:7000h (8x16), so models
+    // keep their data below 5A00h.
     const std::vector<uint8_t>& rom();
-    static constexpr uint16_t kRomBytes = 0x8000, kFont8x8Offset = 0x6800, kFont8x16Offset = 0x7000;
+    static constexpr uint16_t kRomBytes = 0x8000, kFont8x14Offset = 0x5A00, kFont8x8Offset = 0x6800,
+                              kFont8x16Offset = 0x7000;
 
 private:
     void setCursorShape(uint8_t start, uint8_t end);
@@ -55,6 +57,7 @@ private:
 
     Machine& m_;
     std::vector<uint8_t> rom_;
+    int textLines_ = 400;  // scan lines of the next text mode set (AH=12h BL=30h)
 };
 
 }  // namespace pc

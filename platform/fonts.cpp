@@ -2,12 +2,14 @@
 //
 // Each font file is gzip-compressed PSF (version 1 or 2) with a Unicode table. A glyph for code
 // page 437 code c is looked up by cp437ToUnicode(c) in the files of one height, in order; what
-// none has is drawn (block elements, the two pointers) or made from the glyph of the other
-// height (row pairs merged for the 8-line font, rows doubled for the 16-line one).
+// none has is drawn (block elements, the two pointers) or made from the glyph of another height
+// (row pairs of the 16-line glyph merged for the 8-line font, its middle 14 rows for the 14-line
+// font, the 8-line glyph's rows doubled for the 16-line font).
 #include "platform/fonts.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -244,7 +246,11 @@ std::array<bool, 256> buildTable(const std::vector<PsfFont>& fonts, uint8_t (&ou
         for (const PsfFont& f : fonts) {
             auto it = f.unicode.find(u);
             if (f.height != H || it == f.unicode.end()) continue;
-            std::memcpy(out[c], &f.glyphs[size_t(it->second) * H], H);
+            const uint8_t* glyph = &f.glyphs[size_t(it->second) * H];
+            // A file that maps a visible character to an empty glyph (one 14-line file does so
+            // for the pilcrow) has not really got it.
+            if (std::all_of(glyph, glyph + H, [](uint8_t b) { return b == 0; })) continue;
+            std::memcpy(out[c], glyph, H);
             have[c] = true;
             break;
         }
@@ -291,6 +297,15 @@ RomFonts loadRomFonts(const std::string& directory) {
         else if (!haveTall[c] && haveSmall[c])
             for (int r = 0; r < 16; ++r) fonts.font8x16[c][r] = fonts.font8x8[c][r / 2];
     }
+    // The 14-line font only serves 350-line screens; without its file it is cut from the 16-line one.
+    std::vector<PsfFont> middle;
+    try {
+        middle = loadSet(directory, "Uni2-VGA14", {"FullGreek-VGA14", "FullCyrSlav-VGA14"});
+    } catch (const FontError&) {
+    }
+    auto haveMiddle = buildTable<14>(middle, fonts.font8x14);
+    for (int c = 0; c < 256; ++c)
+        if (!haveMiddle[c]) std::memcpy(fonts.font8x14[c], fonts.font8x16[c] + 1, 14);
     return fonts;
 }
 

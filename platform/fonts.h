@@ -1,10 +1,10 @@
-// The video BIOS's ROM fonts (8x16 and 8x8, code page 437 order) and the code page 437 to
+// The video BIOS's ROM fonts (8x16, 8x14 and 8x8, code page 437 order) and the code page 437 to
 // Unicode table that the text front-ends and dumps share.
 //
 // The glyphs come from Debian's console-setup-linux PSF files, read once per process through
 // their Unicode tables. No single file covers all of code page 437, so missing glyphs are taken
-// from sibling fonts of the package, and the few that no 8-line font has are made from the
-// 16-line glyph (row pairs merged) or drawn.
+// from sibling fonts of the package, drawn (block elements, pointers), or made from the glyph of
+// another height.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@ uint32_t cp437ToUnicode(uint8_t code);
 
 struct RomFonts {
     uint8_t font8x16[256][16] = {};  // one byte per row, bit 7 leftmost
+    uint8_t font8x14[256][14] = {};
     uint8_t font8x8[256][8] = {};
 };
 

@@ -101,6 +101,13 @@ VgaRegisterSet registersFor(const ModeGeometry& g) {
         r.crtc[0x0B] = uint8_t(std::max(0, cellHeight - 2));
         r.crtc[0x14] = uint8_t(std::min(0x1F, cellHeight - 1));
         int lines = std::min(1024, rows * cellHeight);
+        if (lines == 350) {
+            // The 350-line vertical timing.
+            r.crtc[0x10] = 0x83;
+            r.crtc[0x11] = 0x85;
+            r.crtc[0x15] = 0x63;
+            r.crtc[0x16] = 0xBA;
+        }
         if (lines != 400) {
             setDisplayEnd(r.crtc, lines - 1);
             r.misc = miscFor(lines, r.misc);

@@ -149,6 +149,42 @@ TEST_F(BiosTest, FiftyRowsAfterTheEightByEightFont) {
     EXPECT_EQ(0, std::memcmp(plane2 + 'A' * 32, romFonts().font8x16['A'], 16));
 }
 
+TEST_F(BiosTest, FortyThreeRowsOnAThreeHundredFiftyLineScreen) {
+    Regs lines;
+    lines.ax = 0x1201;
+    lines.bx = 0x0030;
+    int10(lines);
+    EXPECT_EQ(lines.al(), 0x12);
+    setMode(0x0003);
+    EXPECT_EQ(m.vga().geometry().height, 350);
+    EXPECT_EQ(m.vga().geometry().rows, 25);
+    const uint8_t* plane2 = m.vga().vram().data() + 2 * m.vga().planeBytes();
+    EXPECT_EQ(0, std::memcmp(plane2 + 'g' * 32, romFonts().font8x14['g'], 14));
+    Regs info;
+    info.ax = 0x1130;
+    int10(info);
+    EXPECT_EQ(info.cx, 14);
+    EXPECT_EQ(info.dl(), 24);
+
+    Regs small;
+    small.ax = 0x1112;
+    int10(small);
+    EXPECT_EQ(peekb(0x40, 0x84), 0x2A);
+    info.ax = 0x1130;
+    info.bx = 0;
+    int10(info);
+    EXPECT_EQ(info.dl(), 0x2A);
+    Screen s = m.scanOut();
+    EXPECT_EQ(s.rows, 43);
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 43 * 8);
+
+    lines.ax = 0x1202;
+    int10(lines);
+    setMode(0x0003);
+    EXPECT_EQ(m.vga().geometry().height, 400);
+}
+
 TEST_F(BiosTest, FontInformationPointsIntoTheRom) {
     struct Case {
         uint8_t bh;
@@ -156,6 +192,7 @@ TEST_F(BiosTest, FontInformationPointsIntoTheRom) {
         size_t bytes;
     } cases[] = {{0x06, &romFonts().font8x16[0][0], sizeof romFonts().font8x16},
                  {0x03, &romFonts().font8x8[0][0], sizeof romFonts().font8x8},
+                 {0x02, &romFonts().font8x14[0][0], sizeof romFonts().font8x14},
                  {0x04, &romFonts().font8x8[128][0], 128 * 8}};
     for (const Case& c : cases) {
         Regs r;

@@ -34,6 +34,7 @@ template <typename Fonts>
 void expectEveryCodeDrawn(const Fonts& f, const std::string& where) {
     for (int c = 0; c < 256; ++c) {
         EXPECT_EQ(blank(f.font8x16[c]), blankByNature(c)) << where << " 8x16 code " << std::hex << c;
+        EXPECT_EQ(blank(f.font8x14[c]), blankByNature(c)) << where << " 8x14 code " << std::hex << c;
         EXPECT_EQ(blank(f.font8x8[c]), blankByNature(c)) << where << " 8x8 code " << std::hex << c;
     }
 }
@@ -74,6 +75,7 @@ TEST(RomFonts, BlockElementsFillTheirPartOfTheCell) {
         }
     };
     check(&f.font8x16[0][0], 16, "8x16");
+    check(&f.font8x14[0][0], 14, "8x14");
     check(&f.font8x8[0][0], 8, "8x8");
 }
 
