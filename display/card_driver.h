@@ -19,9 +19,12 @@ extern void (*videoBios)(pc::Regs&);
 // it programs the chip's registers and enables interrupts as its last step.
 using BankRoutine = void (*)(uint16_t bank);
 
+// The routine that writes no register and only enables interrupts (plain VGA, unknown kinds).
+void defaultBankRoutine(uint16_t bank);
+
 // The driver state, one instance per program (`cardDriver`); reset with `cardDriver = {};`.
 struct CardDriver {
-    BankRoutine bankRoutine = nullptr;  // nullptr means the default routine
+    BankRoutine bankRoutine = defaultBankRoutine;
     int16_t currentBank = -1;
     uint16_t lineStride = 0;
     uint8_t windowFactor = 1;  // VESA: window-granularity units per 64 KB bank
@@ -48,8 +51,6 @@ struct ScreenState {
 
 extern ScreenState screenState;
 
-// The routine that writes no register and only enables interrupts (plain VGA, unknown kinds).
-void defaultBankRoutine(uint16_t bank);
 // The routine of a card kind; the default routine for "VGA" and any other value.
 BankRoutine bankRoutineFor(int card);
 
