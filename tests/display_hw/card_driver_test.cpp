@@ -193,16 +193,19 @@ TEST_F(CardDriverTest, TextModeComesBackWithFiftyRowsOnlyWhenItHadThem) {
         SCOPED_TRACE(c.rowsAtStart);
         boot();
         pc::Regs r;
+        if (c.rowsAtStart == 43) {
+            r.ax = 0x1201;  // 350 scan lines for the next text mode set
+            r.bx = 0x0030;
+            pc::int10(r);
+            r = {};
+        }
         r.ax = 0x0003;
         pc::int10(r);
         if (c.rowsAtStart != 25) {
             r = {};
-            r.ax = 0x1112;  // 8x8 font
+            r.ax = 0x1112;  // 8x8 font: 50 rows on 400 lines, 43 on 350
             pc::int10(r);
         }
-        // 43 rows are the 8x8 font on a 350-line text screen, which this BIOS does not offer;
-        // the row count is put where the BIOS reads it for the font-information answer.
-        if (c.rowsAtStart == 43) pc::pokeb(0x40, 0x84, 42);
         ASSERT_EQ(textRows(), c.rowsAtStart);
         EXPECT_EQ(saveTextMode(), c.fiftyLine);
         EXPECT_EQ(cardDriver.savedTextMode, 3);
