@@ -73,6 +73,8 @@ struct JpegDecoder {
     // Poll the abort keys from the progress hook (libjpeg's first pass), with this Esc message.
     bool pollInHook = false;
     bool twoPass = false;
+    bool suppliedEoi = false;  // the file ended and we supplied its end-of-image marker
+    bool inHeader = false;
 };
 
 // Destroys the libjpeg structs however the decoding ends.
@@ -100,7 +102,8 @@ const char* replacementText(JpegDecoder* d, int code) {
         case JERR_NO_SOI: return "Not a JPEG file";
         case JERR_BAD_HUFF_TABLE: return "Bogus DHT counts";
         case JERR_BAD_COMPONENT_ID: return "Invalid component number in SOS";
-        case JERR_NO_IMAGE: return "Empty JPEG file";
+        case JERR_NO_IMAGE:
+        case JERR_SOF_NO_SOS: return "Empty JPEG file";
         case JERR_SOF_UNSUPPORTED: return "Unsupported SOF marker type 0x%02x";
         case JERR_ARITH_NOTIMPL: return "Arithmetic coding not supported";
         case JERR_QUANT_FEW_COLORS: return "Cannot request less than 8 quantized colors";
@@ -157,7 +160,12 @@ void describeMessage(JpegDecoder* d, char* text, size_t size, int64_t* params) {
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) noexcept {
     JpegDecoder* d = ownerOf(cinfo);
-    describeMessage(d, d->failText, sizeof d->failText, d->failParams);
+    if (d->inHeader && d->cinfo.progressive_mode) {
+        // The frame type is refused as soon as its header is read, whatever comes after it.
+        recordFailure(d, "Unsupported SOF marker type 0x%02x", {d->cinfo.arith_code ? 0xCA : 0xC2});
+    } else {
+        describeMessage(d, d->failText, sizeof d->failText, d->failParams);
+    }
     std::longjmp(d->jump, 1);
 }
 
@@ -178,6 +186,8 @@ void emitMessage(j_common_ptr cinfo, int level) noexcept {
     JpegDecoder* d = ownerOf(cinfo);
     DecodeServices& sv = *d->session->services;
     if (level < 0) {
+        // Running into the end-of-image we supplied is the same damage as the end of file.
+        if (d->suppliedEoi && d->err.pub.msg_code == JWRN_HIT_MARKER) return;
         ++sv.warningCount;
         int16_t needed = sv.warningCount == 1 ? sv.firstWarningLevel : sv.laterWarningLevel;
         if (sv.traceLevel >= needed) showMessage(d);
@@ -209,6 +219,7 @@ boolean fillInputBuffer(j_decompress_ptr cinfo) noexcept {
     if (n == 0) {
         // Finish the picture with what was read: warn once and supply an end-of-image marker.
         WARNMS(cinfo, JWRN_JPEG_EOF);
+        d->suppliedEoi = true;
         d->buffer[0] = 0xFF;
         d->buffer[1] = JPEG_EOI;
         n = 2;
@@ -272,8 +283,10 @@ bool guardedCreate(JpegDecoder* d) {
 }
 
 bool guardedReadHeader(JpegDecoder* d) {
+    d->inHeader = true;
     if (setjmp(d->jump)) return false;
     jpeg_read_header(&d->cinfo, TRUE);
+    d->inHeader = false;
     return true;
 }
 
@@ -653,6 +666,8 @@ void decodeJpeg(DecodeSession& s) {
     }
 
     s.ops->startPicture(s);
+    // The kept rows selectOutput may have announced become usable now.
+    s.services->realizeArrays(s, 0, 0, 0);
 
     // Start the conversion and the quantizer.
     Pipeline p;

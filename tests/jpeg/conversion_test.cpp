@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sources/colour_convert.h"
+#include "sources/picture_pool.h"
+
+using namespace sources;
+
+namespace {
+
+struct Tables {
+    std::vector<int16_t> r, b, g;
+    ColourTables t;
+    Tables() {
+        for (int i = 0; i < 256; ++i) r.push_back(redFromCrEntry(i)), b.push_back(blueFromCbEntry(i));
+        for (int i = 0; i < 385; ++i) g.push_back(greenFromChromaEntry(i));
+        t = {r.data(), b.data(), g.data()};
+    }
+};
+
+std::vector<uint8_t> pack(const Tables& t, ConversionVariant v, bool redFirst, const YccRow& in, uint32_t width,
+                          bool (*adjust)(uint8_t&, uint8_t&, uint8_t&) = nullptr) {
+    std::vector<uint8_t> out(width * 3 + 3, 0xEE);
+    packDirectRow(t.t, v, redFirst, in, width, out.data(), adjust);
+    return out;
+}
+
+}  // namespace
+
+TEST(ColourTables, EndsAndMidGrey) {
+    EXPECT_EQ(redFromCrEntry(0), -179);
+    EXPECT_EQ(redFromCrEntry(255), 179);
+    EXPECT_EQ(blueFromCbEntry(0), -226);
+    EXPECT_EQ(blueFromCbEntry(255), 226);
+    EXPECT_EQ(greenFromChromaEntry(0), 137);
+    EXPECT_EQ(greenFromChromaEntry(384), -137);
+    EXPECT_EQ(redFromCrEntry(128), 1);
+    EXPECT_EQ(blueFromCbEntry(128), 1);
+    EXPECT_EQ(greenFromChromaEntry(192), 0);
+
+    Tables t;
+    uint8_t y = 128, cb = 128, cr = 128;
+    uint8_t r, g, b;
+    convertToRgbRows(t.t, YccRow{&y, &cb, &cr, 1, false}, 1, &r, &g, &b);
+    EXPECT_EQ(r, 129);
+    EXPECT_EQ(g, 128);
+    EXPECT_EQ(b, 129);
+}
+
+TEST(ColourTables, ClampsAtBothEnds) {
+    Tables t;
+    uint8_t y[2] = {255, 0}, cb[2] = {255, 0}, cr[2] = {255, 0};
+    uint8_t r[2], g[2], b[2];
+    convertToRgbRows(t.t, YccRow{y, cb, cr, 1, false}, 2, r, g, b);
+    EXPECT_EQ(r[0], 255);  // 255 + 179
+    EXPECT_EQ(b[0], 255);
+    EXPECT_EQ(g[0], 119);  // 255 + green[255 + 127] = 255 - 136
+    EXPECT_EQ(r[1], 0);  // 0 - 179
+    EXPECT_EQ(b[1], 0);
+    EXPECT_EQ(g[1], 137);  // 0 + green[0]
+}
+
+// One pixel of distinct channels packed in every direct format.
+TEST(DirectPacking, FormatsAndByteOrder) {
+    Tables t;
+    // Choose Y, Cb, Cr so that R, G, B differ clearly.
+    uint8_t y = 120, cb = 90, cr = 180;
+    YccRow in{&y, &cb, &cr, 1, false};
+    uint8_t R, G, B;
+    convertToRgbRows(t.t, in, 1, &R, &G, &B);
+    ASSERT_NE(R, B);
+
+    auto bgr = pack(t, ConversionVariant::direct24, false, in, 1);
+    EXPECT_EQ(bgr[0], B);
+    EXPECT_EQ(bgr[1], G);
+    EXPECT_EQ(bgr[2], R);
+    auto rgb = pack(t, ConversionVariant::direct24, true, in, 1);
+    EXPECT_EQ(rgb[0], R);
+    EXPECT_EQ(rgb[1], G);
+    EXPECT_EQ(rgb[2], B);
+
+    for (bool redFirst : {false, true}) {
+        auto w15 = pack(t, ConversionVariant::direct15, redFirst, in, 1);
+        EXPECT_EQ(w15[0] | w15[1] << 8, (R >> 3) << 10 | (G >> 3) << 5 | (B >> 3));
+        EXPECT_EQ(w15[2], 0xEE);  // two bytes per pixel
+        auto w16 = pack(t, ConversionVariant::direct16, redFirst, in, 1);
+        EXPECT_EQ(w16[0] | w16[1] << 8, (R >> 3) << 11 | (G >> 2) << 5 | (B >> 3));
+    }
+}
+
+namespace {
+bool redPlusTen(uint8_t& high, uint8_t&, uint8_t&) {
+    if (high > 245) return false;
+    high = uint8_t(high + 10);
+    return true;
+}
+}  // namespace
+
+TEST(DirectPacking, AdjustmentLandsOnRedInBothOrdersAndNeverInHalfChroma) {
+    Tables t;
+    uint8_t y[2] = {120, 120}, cb = 90, cr = 180;
+    YccRow in{y, &cb, &cr, 1, false};
+    uint8_t R, G, B;
+    convertToRgbRows(t.t, YccRow{y, &cb, &cr, 1, false}, 1, &R, &G, &B);
+    auto bgr = pack(t, ConversionVariant::direct24, false, in, 1, redPlusTen);
+    EXPECT_EQ(bgr[2], R + 10);
+    EXPECT_EQ(bgr[0], B);
+    auto rgb = pack(t, ConversionVariant::direct24, true, in, 1, redPlusTen);
+    EXPECT_EQ(rgb[0], R + 10);
+    EXPECT_EQ(rgb[2], B);
+
+    YccRow half{y, &cb, &cr, 1, true};
+    auto h = pack(t, ConversionVariant::direct24, false, half, 2, redPlusTen);
+    EXPECT_EQ(h[2], R);
+    EXPECT_EQ(h[5], R);
+}
+
+// The half-chroma forms equal the normal forms on chroma replicated over 2x2 blocks, odd widths
+// included (the last pixel uses chroma sample (width - 1) / 2).
+TEST(HalfChroma, EqualsNormalFormOnReplicatedChroma) {
+    Tables t;
+    for (uint32_t width : {1u, 2u, 7u, 16u}) {
+        std::vector<uint8_t> y(width), cbHalf((width + 1) / 2), crHalf((width + 1) / 2), cbFull(width), crFull(width);
+        for (uint32_t x = 0; x < width; ++x) y[x] = uint8_t(17 * x + 3);
+        for (uint32_t c = 0; c < cbHalf.size(); ++c) cbHalf[c] = uint8_t(250 - 31 * c), crHalf[c] = uint8_t(5 + 47 * c);
+        for (uint32_t x = 0; x < width; ++x) cbFull[x] = cbHalf[x / 2], crFull[x] = crHalf[x / 2];
+        YccRow half{y.data(), cbHalf.data(), crHalf.data(), 1, true};
+        YccRow full{y.data(), cbFull.data(), crFull.data(), 1, false};
+        for (auto v : {ConversionVariant::direct15, ConversionVariant::direct16, ConversionVariant::direct24})
+            for (bool redFirst : {false, true})
+                EXPECT_EQ(pack(t, v, redFirst, half, width), pack(t, v, redFirst, full, width)) << width;
+        std::vector<uint8_t> a(3 * width), b(3 * width);
+        convertToRgbRows(t.t, half, width, a.data(), a.data() + width, a.data() + 2 * width);
+        convertToRgbRows(t.t, full, width, b.data(), b.data() + width, b.data() + 2 * width);
+        EXPECT_EQ(a, b) << width;
+    }
+}
+
+TEST(ChooseConversion, VariantsAndRefusals) {
+    PicturePool pool;
+    DecodeServices sv;
+    initDecodeServices(sv, pool);
+    struct Case {
+        ColorSpace source;
+        int16_t components;
+        ColorSpace out;
+        DisplayDepth depth;
+        bool highQuality;
+        int16_t twoPass;
+        int16_t samplingCode;
+        const char* failure;  // nullptr: chosen
+        ConversionVariant variant;
+        bool half;
+    };
+    const Case cases[] = {
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 3, nullptr, ConversionVariant::direct24, false},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth24, false, 0, 3, nullptr, ConversionVariant::direct24, true},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth16, false, 0, 2, nullptr, ConversionVariant::direct16, false},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth15, false, 1, 3, nullptr, ConversionVariant::direct15, true},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth8, false, 0, 3, nullptr, ConversionVariant::palette, true},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth8, false, 1, 3, nullptr, ConversionVariant::palette, false},
+        {ColorSpace::ycc, 3, ColorSpace::grey, DisplayDepth::depth8, true, 0, 3, nullptr, ConversionVariant::grey, false},
+        {ColorSpace::yiq, 3, ColorSpace::grey, DisplayDepth::depth8, true, 0, 0, nullptr, ConversionVariant::grey, false},
+        {ColorSpace::grey, 1, ColorSpace::grey, DisplayDepth::depth24, true, 0, 2, nullptr, ConversionVariant::grey, false},
+        {ColorSpace::rgb, 3, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 0, nullptr, ConversionVariant::refuse, false},
+        {ColorSpace::yiq, 3, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 0, "Unsupported color conversion request", {}, false},
+        {ColorSpace::cmyk, 4, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 2, "Unsupported color conversion request", {}, false},
+        {ColorSpace::cmyk, 4, ColorSpace::grey, DisplayDepth::depth8, true, 0, 2, "Unsupported color conversion request", {}, false},
+        {ColorSpace::ycc, 2, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 2, "Bogus JPEG colorspace", {}, false},
+        {ColorSpace::grey, 3, ColorSpace::grey, DisplayDepth::depth24, true, 0, 2, "Bogus JPEG colorspace", {}, false},
+        {ColorSpace::unknown, 2, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 2, "Unsupported JPEG colorspace", {}, false},
+    };
+    for (const Case& c : cases) {
+        DecodeSession s;
+        s.services = &sv;
+        s.sourceColorSpace = c.source;
+        s.componentCount = c.components;
+        s.outColorSpace = c.out;
+        s.twoPass = c.twoPass;
+        JpegDisplay d;
+        d.depth = c.depth;
+        d.highQuality = c.highQuality;
+        ConversionChoice got;
+        std::string failure;
+        bool ok = runAtRecoveryPoint(s, [&] { got = chooseConversion(s, d, c.samplingCode); }, &failure);
+        if (c.failure) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(failure, c.failure);
+        } else {
+            ASSERT_TRUE(ok) << failure;
+            EXPECT_EQ(got.variant, c.variant);
+            EXPECT_EQ(got.halfChroma, c.half);
+        }
+    }
+}

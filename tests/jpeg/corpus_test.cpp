@@ -1,0 +1,122 @@
+// Every JPEG of the shared corpus: refused kinds end in their messages, clean baseline and
+// extended files match the reference decode, broken files end in a message or warnings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/jpeg/jpeg_fixture.h"
+
+using namespace jpegtest;
+
+namespace {
+
+struct Entry {
+    std::string path, variant, expected, ref;
+};
+
+std::vector<Entry> jpegEntries(const std::string& corpus) {
+    std::vector<Entry> out;
+    std::ifstream in(corpus + "/MANIFEST.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string cell;
+        while (std::getline(ss, cell, '\t')) f.push_back(cell);
+        if (f.size() >= 8 && f[1] == "jpeg") out.push_back({f[0], f[2], f[5], f[7]});
+    }
+    return out;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Binary PPM (P6) or PGM (P5), 8-bit; returns RGB.
+bool readPnm(const std::string& path, uint32_t& w, uint32_t& h, std::vector<uint8_t>& rgb) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    unsigned maxval = 0;
+    in >> magic >> w >> h >> maxval;
+    in.get();
+    if ((magic != "P6" && magic != "P5") || maxval != 255) return false;
+    int c = magic == "P6" ? 3 : 1;
+    std::vector<uint8_t> raw(size_t(w) * h * c);
+    in.read(reinterpret_cast<char*>(raw.data()), long(raw.size()));
+    rgb.resize(size_t(w) * h * 3);
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+        for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = raw[i * c + (c == 3 ? k : 0)];
+    return bool(in);
+}
+
+bool starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+TEST(Corpus, EveryJpeg) {
+    std::string corpus = GLIMT_CORPUS_DIR;
+    if (!std::filesystem::exists(corpus + "/MANIFEST.tsv")) GTEST_SKIP() << "corpus not found at " << corpus;
+    auto entries = jpegEntries(corpus);
+    ASSERT_FALSE(entries.empty());
+    int compared = 0;
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.path);
+        auto file = readFile(corpus + "/" + e.path);
+        Harness h;
+        h.request.depth = sources::DisplayDepth::depth24;
+        Result r = h.run(file);
+        if (!r.ok) {
+            EXPECT_FALSE(r.failure.empty()) << "a refusal says why";
+        }
+        if (e.expected != "valid") continue;
+        if (starts(e.variant, "progressive")) {
+            EXPECT_EQ(r.failure, "Unsupported SOF marker type 0xc2");
+        } else if (starts(e.variant, "arith-progressive")) {
+            EXPECT_EQ(r.failure, "Unsupported SOF marker type 0xca");
+        } else if (starts(e.variant, "arith-sequential")) {
+            EXPECT_EQ(r.failure, "Arithmetic coding not supported");
+        } else if ((starts(e.variant, "baseline 8-bit") || starts(e.variant, "extended-sequential 8-bit")) &&
+                   e.ref != "-") {
+            uint32_t w = 0, hgt = 0;
+            std::vector<uint8_t> ref;
+            ASSERT_TRUE(readPnm(corpus + "/" + e.ref, w, hgt, ref));
+            if (e.variant.find("4-comp") != std::string::npos) {
+                EXPECT_EQ(r.failure, "Unsupported color conversion request");
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << r.failure;
+            // Sampling ratios other than 2:1 are replicated, not smoothed as the reference
+            // decoder does: those files are only checked for complete output.
+            if (e.variant.find("unusual-sampling") != std::string::npos) {
+                EXPECT_TRUE(std::all_of(r.rowWrites.begin(), r.rowWrites.end(), [](int n) { return n == 1; }));
+                continue;
+            }
+            ASSERT_EQ(r.width, w);
+            ASSERT_EQ(r.height, hgt);
+            int maxDiff = 0;
+            double sum = 0;
+            bool grey = r.bytesPerPixel == 1;
+            for (uint32_t y = 0; y < hgt; ++y)
+                for (uint32_t x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        int ours = grey ? r.pixels[size_t(y) * w + x] : r.channel(x, y, c);
+                        int d = std::abs(ours - ref[(size_t(y) * w + x) * 3 + c]);
+                        maxDiff = std::max(maxDiff, d);
+                        sum += d;
+                    }
+            EXPECT_LE(maxDiff, 4);
+            // A mean over a handful of pixels says nothing (a 1x1 picture one level off has mean 1).
+            if (size_t(w) * hgt >= 64) {
+                EXPECT_LT(sum / (3.0 * w * hgt), 1.0);
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
