@@ -22,10 +22,28 @@ struct VgaCore::State {
     uint8_t misc = 0x67;
     uint8_t featureControl = 0;
 
+    // Sequencer, the bits the core acts on:
+    //   SR 01h clocking mode:  5 screen off | 0 8-dot characters (else 9)
+    //   SR 02h map mask:       3-0 planes a write reaches
+    //   SR 03h character maps: 5,3,2 map A (attribute bit 3 set) | 4,1,0 map B
+    //   SR 04h memory mode:    3 chain-4 (packed window) | 2 odd/even off | 1 extended memory
     uint8_t seqIndex = 0;
     uint8_t seq[5] = {};
+    // Graphics controller:
+    //   GR 00h set/reset value, GR 01h set/reset enable (planes 3-0)
+    //   GR 02h colour compare, GR 07h colour don't care (planes 3-0)
+    //   GR 03h: 4-3 function (0 copy, 1 AND, 2 OR, 3 XOR) | 2-0 rotate count
+    //   GR 04h: 1-0 read map select
+    //   GR 05h mode: 6 256-colour shift | 4 odd/even | 3 read mode | 1-0 write mode
+    //   GR 06h: 3-2 memory map | 1 odd/even | 0 graphics;  GR 08h bit mask
     uint8_t gcIndex = 0;
     uint8_t gc[9] = {};
+    // CRT controller, the registers scan-out reads:
+    //   CR 01h last character of a line | CR 07h overflow: 6 display end bit 9, 1 bit 8
+    //   CR 09h max scan line: 7 double scan | 4-0 cell height - 1
+    //   CR 0Ah cursor start: 5 cursor off | 4-0 first line;  CR 0Bh: 4-0 last line
+    //   CR 0Ch/0Dh start address, CR 0Eh/0Fh cursor location (high, low), in characters
+    //   CR 11h: 7 protect CR 00h-07h | CR 12h display end bits 7-0
     uint8_t crtcIndex = 0;
     uint8_t crtc[25] = {};
 
