@@ -1,0 +1,196 @@
+// JPEG decoding speed: the whole decode into rows (through a sink that takes the rows and does
+// nothing else) against djpeg doing the matching work, in the same run, on the corpus photographs
+// and a synthetic 24-megapixel picture. Prints each time and the ratio ours / djpeg.
+//
+//   bench_jpeg [corpus directory]
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include "sources/byte_input.h"
+#include "sources/colour_convert.h"
+#include "sources/jpeg_decoder.h"
+#include "sources/picture_pool.h"
+
+namespace {
+
+struct Mode {
+    const char* name;
+    sources::DisplayDepth depth;
+    bool highQuality, grey, twoPass;
+    const char* djpegArgs;
+};
+const Mode modes[] = {
+    {"24-bit high quality", sources::DisplayDepth::depth24, true, false, false, ""},
+    {"24-bit medium quality", sources::DisplayDepth::depth24, false, false, false, "-nosmooth"},
+    {"256 one-pass dither", sources::DisplayDepth::depth8, true, false, false, "-colors 256 -onepass -dither fs"},
+    {"256 two-pass", sources::DisplayDepth::depth8, true, false, true, "-colors 256"},
+    {"grey", sources::DisplayDepth::depth8, true, true, false, "-grayscale"},
+};
+const Mode* mode = nullptr;
+volatile uint8_t sink;
+
+void writeRow(int32_t, const uint8_t* p, uint8_t*) { sink = p[0]; }
+void none(sources::DecodeSession&) {}
+void map(sources::DecodeSession&, int, sources::Colormap) {}
+void rows(sources::DecodeSession&, int, sources::RowSet& r) { sink = r.component[0][0][0]; }
+
+void select(sources::DecodeSession& s) {
+    sources::JpegDisplay& d = sources::jpegDisplay;
+    d = {};
+    d.depth = mode->depth;
+    d.highQuality = mode->highQuality;
+    d.writeRow = writeRow;
+    if (mode->grey || s.sourceColorSpace == sources::ColorSpace::grey) s.outColorSpace = sources::ColorSpace::grey;
+    s.quantize = mode->depth == sources::DisplayDepth::depth8 && !mode->grey;
+    s.twoPass = mode->twoPass;
+    s.dither = 1;
+    s.colorCount = 256;
+    int bpp = s.quantize || mode->grey ? 1 : 3;
+    // Rows are kept, as in the viewer when the picture is larger than the screen.
+    d.keepRows = true;
+    d.keptRows = s.services->requestImageArray(s, s.width * bpp, s.height, 1);
+}
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Best of three: seconds, or a negative number with the failure printed.
+double timeOurs(const std::vector<uint8_t>& file) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        sources::DecodeLimits limits;
+        limits.memoryBytes = 4000000000ull;
+        sources::PicturePool pool(limits);
+        sources::DecodeServices sv;
+        sources::initDecodeServices(sv, pool);
+        sources::DecodeOps ops;
+        ops.selectOutput = select;
+        ops.startPicture = none;
+        ops.endPicture = none;
+        ops.setColormap = map;
+        ops.writeRows = rows;
+        sources::MemoryInput in(file.data(), file.size());
+        sources::DecodeSession s;
+        s.ops = &ops;
+        s.services = &sv;
+        s.input = &in;
+        sources::setDecodingDefaults(s);
+        sources::globals = {};
+        std::string failure;
+        double t0 = now();
+        bool ok = sources::runAtRecoveryPoint(s, [&] {
+            sources::sourceKindOf(s);
+            sources::decodeJpeg(s);
+        }, &failure);
+        double t = now() - t0;
+        if (!ok) {
+            std::printf("    ours refused: %s\n", failure.c_str());
+            return -1;
+        }
+        if (t < best) best = t;
+    }
+    return best;
+}
+
+std::string djpegPath() {
+    for (const char* p : {"/usr/bin/djpeg", "/usr/local/bin/djpeg"})
+        if (std::filesystem::exists(p)) return p;
+    return "";
+}
+
+double timeDjpeg(const std::string& djpeg, const std::string& path, const char* args) {
+    std::string cmd = djpeg + " " + args + " -outfile /dev/null '" + path + "'";
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        double t0 = now();
+        if (std::system(cmd.c_str()) != 0) return -1;
+        double t = now() - t0;
+        if (t < best) best = t;
+    }
+    return best;
+}
+
+std::vector<uint8_t> synthetic(uint32_t w, uint32_t h) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(w) * 3);
+    while (c.next_scanline < h) {
+        uint32_t y = c.next_scanline;
+        for (uint32_t x = 0; x < w; ++x) {
+            // Smooth gradients with some texture, like a photograph's mix.
+            row[x * 3] = uint8_t((x * 255 / w + ((x * y) >> 7)) & 255);
+            row[x * 3 + 1] = uint8_t(y * 255 / h);
+            row[x * 3 + 2] = uint8_t(((x ^ y) >> 3) & 255);
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> v(out, out + size);
+    std::free(out);
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string corpus = argc > 1 ? argv[1] : std::string(GLIMT_SOURCE_DIR) + "/../shared/corpus";
+    std::string djpeg = djpegPath();
+    if (djpeg.empty()) std::printf("djpeg not found (Debian package libjpeg-turbo-progs): only our times are shown\n");
+
+    std::vector<std::string> paths;
+    std::string photos = corpus + "/photos";
+    if (std::filesystem::exists(photos))
+        for (auto& e : std::filesystem::directory_iterator(photos))
+            if (e.path().extension() == ".jpg") paths.push_back(e.path().string());
+    // The synthetic picture goes to a temporary file so djpeg can read it.
+    std::string tmp = (std::filesystem::temp_directory_path() / "glimt_bench_24mp.jpg").string();
+    {
+        auto v = synthetic(6000, 4000);
+        std::ofstream(tmp, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), long(v.size()));
+        paths.push_back(tmp);
+    }
+
+    for (const std::string& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+        std::printf("%s (%zu bytes)\n", path.c_str(), file.size());
+        for (const Mode& m : modes) {
+            mode = &m;
+            double ours = timeOurs(file);
+            double theirs = djpeg.empty() ? -1 : timeDjpeg(djpeg, path, m.djpegArgs);
+            if (ours < 0) continue;
+            if (theirs > 0)
+                std::printf("  %-24s ours %7.3f s  djpeg %s %7.3f s  ratio %.2f\n", m.name, ours, m.djpegArgs, theirs,
+                            ours / theirs);
+            else
+                std::printf("  %-24s ours %7.3f s\n", m.name, ours);
+        }
+    }
+    std::filesystem::remove(tmp);
+    return 0;
+}

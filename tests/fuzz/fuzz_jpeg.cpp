@@ -1,0 +1,81 @@
+// The JPEG decoder under libFuzzer: every input is dispatched and decoded through each output
+// road (direct 24-bit, medium-quality half chroma, one-pass and two-pass 256 colours, grey),
+// chosen by the input's length, under lowered limits.
+#include <cstring>
+
+#include "sources/colour_convert.h"
+#include "sources/jpeg_decoder.h"
+#include "tests/fuzz/fuzz_common.h"
+
+namespace {
+
+int road = 0;
+uint8_t* rowSink = nullptr;
+
+void writeRowSink(int32_t row, const uint8_t* pixels, uint8_t*) {
+    // Touch the row so a stale pointer shows under the sanitizers.
+    if (row < 0) __builtin_trap();
+    rowSink[0] = pixels[0];
+}
+
+void select(sources::DecodeSession& s) {
+    sources::JpegDisplay& d = sources::jpegDisplay;
+    d = {};
+    d.writeRow = writeRowSink;
+    d.highQuality = road != 1;
+    d.depth = sources::DisplayDepth::depth24;
+    s.quantize = 0;
+    s.twoPass = 0;
+    if (s.sourceColorSpace == sources::ColorSpace::grey || road == 4) s.outColorSpace = sources::ColorSpace::grey;
+    if ((road == 2 || road == 3) && s.outColorSpace != sources::ColorSpace::grey) {
+        d.depth = sources::DisplayDepth::depth8;
+        s.quantize = 1;
+        s.colorCount = 256;
+        s.twoPass = road == 3;
+    }
+    d.keepRows = false;
+    d.keptRows = s.services->requestImageArray(s, s.width * 3 + 1, 1, 1);
+}
+
+void rows(sources::DecodeSession& s, int count, sources::RowSet& set) {
+    for (int i = 0; i < count; ++i)
+        if (s.width) rowSink[0] = set.component[0][i][s.width - 1];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static sources::DecodeLimits limits = [] {
+        sources::DecodeLimits l;
+        l.maxPixels = 1 << 20;
+        l.maxSide = 4096;
+        l.maxWarnings = 100;
+        return l;
+    }();
+    static sources::PicturePool pool(limits);
+    static sources::DecodeServices services;
+    static sources::DecodeOps ops;
+    static uint8_t sink[4];
+    rowSink = sink;
+    road = int(size % 5);
+    sources::initDecodeServices(services, pool);
+    ops = {};
+    ops.selectOutput = select;
+    ops.startPicture = fuzz::ignore;
+    ops.endPicture = fuzz::ignore;
+    ops.setColormap = fuzz::ignoreMap;
+    ops.writeRows = rows;
+    sources::MemoryInput input(data, size);
+    sources::DecodeSession session;
+    session.ops = &ops;
+    session.services = &services;
+    session.input = &input;
+    sources::setDecodingDefaults(session);
+    sources::globals = {};
+    sources::runAtRecoveryPoint(session, [&] {
+        sources::sourceKindOf(session);
+        if (sources::globals.sourceKind == sources::SourceKind::jpeg) sources::decodeJpeg(session);
+    });
+    pool.release();
+    return 0;
+}
