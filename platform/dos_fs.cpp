@@ -126,15 +126,13 @@ std::string joinHost(const std::string& dir, const std::string& name) {
 }
 
 const DosDirEntry* DosDirTable::find(const std::string& dosUpper) const {
-    for (const DosDirEntry& e : entries)
-        if (e.dos == dosUpper) return &e;
-    return nullptr;
+    auto it = byDos.find(dosUpper);
+    return it == byDos.end() ? nullptr : &entries[it->second];
 }
 
 const DosDirEntry* DosDirTable::findHost(const std::string& host) const {
-    for (const DosDirEntry& e : entries)
-        if (e.host == host) return &e;
-    return nullptr;
+    auto it = byHost.find(host);
+    return it == byHost.end() ? nullptr : &entries[it->second];
 }
 
 std::string DosResolved::dosPath() const {
@@ -177,8 +175,11 @@ const DosDirTable* Dos::State::table(const std::string& hostDir) {
         isDir.push_back(S_ISDIR(se.st_mode));
     }
     std::vector<std::string> dos = dosname::assignNames(reachable);
-    for (size_t i = 0; i < reachable.size(); ++i)
+    for (size_t i = 0; i < reachable.size(); ++i) {
         t->entries.push_back({reachable[i], dos[i], isDir[i]});
+        t->byDos.emplace(dos[i], i);
+        t->byHost.emplace(reachable[i], i);
+    }
     if (dirCache.size() >= kMaxCachedTables) dirCache.clear();
     const DosDirTable* result = t.get();
     dirCache[hostDir] = std::move(t);

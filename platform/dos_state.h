@@ -43,6 +43,8 @@ struct DosDirTable {
     ino_t ino = 0;
     timespec mtime{}, ctime{};
     std::vector<DosDirEntry> entries;  // in host byte order
+    // Indexes into `entries`, so that opening every file of a large directory stays linear.
+    std::unordered_map<std::string, size_t> byDos, byHost;
     const DosDirEntry* find(const std::string& dosUpper) const;
     const DosDirEntry* findHost(const std::string& host) const;
 };

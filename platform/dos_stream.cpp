@@ -194,6 +194,10 @@ DosFile* fileOpen(const char* path, const char* mode) {
         s.fail(r.directory ? doserr::accessDenied : doserr::fileNotFound);
         return nullptr;
     }
+    if (r.exists && m.write && hostReadOnly(r.host)) {  // DOS opens a read-only file for reading only
+        s.fail(doserr::accessDenied);
+        return nullptr;
+    }
     int flags = m.flags;
     if (r.exists) flags &= ~O_CREAT;
     else flags |= O_EXCL;  // the name was free a moment ago; never follow something new there

@@ -114,7 +114,9 @@ TEST_F(SampleDir, SearchGivesSizeDateAndReadOnly) {
     EXPECT_EQ(f.time, (23 << 11) | (59 << 5) | 29);
     ASSERT_EQ(pc::findFirst("C:\\PICS\\HUGE.JPG", f, 0), 0);
     EXPECT_EQ(f.size, 0xFFFFFFFFu);
-    // DOS refuses to delete a read-only file.
+    // DOS refuses to write or delete a read-only file.
+    EXPECT_EQ(pc::fileOpen("C:\\PICS\\RO.JPG", "ab"), nullptr);
+    EXPECT_EQ(dosRead("C:\\PICS\\RO.JPG"), "12345");
     EXPECT_EQ(pc::removeFile("C:\\PICS\\RO.JPG"), -1);
     EXPECT_EQ(pc::lastDosError(), 5);
     EXPECT_TRUE(fs::exists(pics_ / "ro.jpg"));
