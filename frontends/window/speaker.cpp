@@ -1,5 +1,7 @@
 #include "frontends/window/speaker.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace frontend {
@@ -36,6 +38,10 @@ Speaker::~Speaker() {
 bool Speaker::open() {
     if (device_) return true;
     if (failed_) return false;
+    // Without a sound server or a sound card, SDL's ALSA driver fills standard error with the
+    // library's complaints; such a machine simply has a silent speaker.
+    if (!SDL_GetHint(SDL_HINT_AUDIODRIVER) && access("/dev/snd", F_OK) != 0)
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         failed_ = true;
         return false;

@@ -1,10 +1,29 @@
 #include "frontends/window/window_view.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 
 namespace frontend {
 
+namespace {
+
+// X11 takes the window title as UTF-8 only when the character type locale is UTF-8; the programs
+// never set one, so without this the title would lose its dash and "×". Only LC_CTYPE changes,
+// and bytes above 7Fh classify alike in the C and the UTF-8 locales.
+void useUtf8CharacterTypes() {
+    const char* now = std::setlocale(LC_CTYPE, nullptr);
+    if (now && std::strcmp(now, "C") != 0 && std::strcmp(now, "POSIX") != 0) return;
+    if (std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
+}
+
+}  // namespace
+
 std::unique_ptr<WindowView> WindowView::open(const Options& options, std::string& error) {
+    useUtf8CharacterTypes();
     // The host turns Ctrl+C in the launching shell into the programs' own signal; SDL must not
     // take it over as a quit request.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -113,6 +132,9 @@ void WindowView::fitWindowToMode() {
         h = r.h;
     }
     setSize(w, h);
+    // A window grown for a larger mode would hang off the desktop where it stood.
+    if (display >= 0) SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                            SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
 void WindowView::setSize(int width, int height) {

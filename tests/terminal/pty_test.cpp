@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,16 +27,23 @@ bool sameModes(const termios& a, const termios& b) {
 
 class PtyRun {
 public:
-    explicit PtyRun(const char* mode, int cols = 80, int rows = 25, const char* term = "xterm-256color") {
+    explicit PtyRun(const char* mode, int cols = 80, int rows = 25) : PtyRun({TERMINAL_PROBE, mode}, cols, rows) {}
+    // Runs `argv` in a fresh pseudo-terminal, in `dir` when given.
+    PtyRun(std::vector<std::string> argv, int cols, int rows, const std::string& dir = "") {
         winsize ws{};
         ws.ws_col = uint16_t(cols);
         ws.ws_row = uint16_t(rows);
         pid = forkpty(&master, nullptr, nullptr, &ws);
         if (pid == 0) {
-            setenv("TERM", term, 1);
-            unsetenv("COLORTERM");
-            unsetenv("TMUX");
-            execl(TERMINAL_PROBE, TERMINAL_PROBE, mode, static_cast<char*>(nullptr));
+            setenv("TERM", "xterm-256color", 1);
+            for (const char* v : {"COLORTERM", "TMUX", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "GLIMT_KEYS",
+                                  "GLIMT_DISPLAY", "GLIMT_TERMINAL_NESTED"})
+                unsetenv(v);
+            if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+            std::vector<char*> args;
+            for (std::string& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
             _exit(127);
         }
         tcgetattr(master, &before);
@@ -160,5 +169,29 @@ TEST(TerminalPty, PicturesAreDrawnAsSymbolsThenTextReturns) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(sameModes(run.before, run.after));
 }
+
+#ifdef GLIMT_VIEWER
+// glimt itself, chosen as a person would get it: no display, standard output a terminal.
+TEST(TerminalPty, GlimtOffersSetupAndLeavesItsBanner) {
+    char tmpl[] = "/tmp/terminal-glimt-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    std::string dir = tmpl;
+    {
+        PtyRun run({GLIMT_VIEWER, "--drive=C=" + dir}, 80, 25, dir);
+        ASSERT_TRUE(run.waitFor("To run the video setup program, hit any other key.")) << run.output;
+        EXPECT_NE(run.output.find("Glimt configuration file has not been found"), std::string::npos);
+        EXPECT_NE(run.output.find("\x1b[?1049h"), std::string::npos);
+        run.type("\x1b");  // Esc: no setup
+        int status = run.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(status), 255);
+        EXPECT_TRUE(sameModes(run.before, run.after));
+        size_t leave = run.output.rfind("\x1b[?1049l");
+        ASSERT_NE(leave, std::string::npos);
+        EXPECT_NE(run.output.find("Glimt version 3.0l", leave), std::string::npos) << run.output.substr(leave);
+    }
+    std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace
