@@ -51,6 +51,24 @@ TEST_F(HostPaths, AbsoluteRelativeAndMissingPaths) {
     for (const Case& c : cases) EXPECT_EQ(pc::hostArgumentToDos(c.argument), c.dos) << c.argument;
 }
 
+TEST_F(HostPaths, HostCurrentDirectoryIsWhereDosStarts) {
+    fs::path before = fs::current_path();
+    fs::current_path(pics_ / "Holiday Photos");
+    pc::Machine::install(nullptr);
+    machine_.reset();
+    boot();
+    char dir[80] = "?";
+    pc::getCurrentDirectory(0, dir, sizeof dir);
+    // A bare name that exists in the host's current directory is a host path too.
+    write(pics_ / "Holiday Photos" / "sea.jpg", "sea");
+    std::string sea = pc::hostArgumentToDos("sea.jpg");
+    fs::current_path(before);
+    EXPECT_EQ(pc::currentDrive(), 2);
+    EXPECT_STREQ(dir, "PICS\\HOLIDA~1");
+    EXPECT_EQ(sea, "C:\\PICS\\HOLIDA~1\\SEA.JPG");
+    EXPECT_EQ(dosRead("SEA.JPG"), "sea");
+}
+
 TEST_F(HostPaths, TranslatedPathsOpenTheSameFile) {
     write(pics_ / "Holiday Photos" / "Beach Day.jpeg", "sand");
     std::string dos = pc::hostArgumentToDos((pics_ / "Holiday Photos" / "Beach Day.jpeg").string());
