@@ -49,18 +49,69 @@ void copyAcrossBanks(uint32_t o, const uint8_t* data, uint32_t count) {
 }
 
 // Builds one screen line of a packed mode in `out`: usedWidth columns, each source pixel repeated
-// Z times, the source advancing S pixels.
+// Z times, the source advancing S pixels. The factors the view keys reach alone (a shrink without
+// zoom, a zoom without shrink) get loops with constant steps, which the compiler turns into vector
+// code; other combinations take the general loop.
+// One pixel moved as a unit. Three-byte pixels move as four bytes where a fourth byte may be read
+// and written (every pixel but the last of a line), which lets the compiler use plain word moves.
 template <int Bytes>
-void buildPackedLine(const uint8_t* src, uint8_t* out, int32_t columns, int32_t Z, int32_t S) {
-    const size_t step = size_t(S) * Bytes;
-    if (Z == 1) {
-        for (int32_t x = 0; x < columns; ++x, src += step, out += Bytes) std::memcpy(out, src, Bytes);
-        return;
+inline void movePixel(const uint8_t* src, uint8_t* out, bool last) {
+    if constexpr (Bytes == 3) {
+        if (!last) {
+            uint32_t v;
+            std::memcpy(&v, src, 4);
+            std::memcpy(out, &v, 4);
+            return;
+        }
     }
+    std::memcpy(out, src, Bytes);
+}
+
+template <int Bytes, int S>
+void shrinkLine(const uint8_t* src, uint8_t* out, int32_t columns) {
+    for (int32_t x = 0; x + 1 < columns; ++x) movePixel<Bytes>(src + size_t(x) * S * Bytes, out + size_t(x) * Bytes, false);
+    if (columns > 0)
+        movePixel<Bytes>(src + size_t(columns - 1) * S * Bytes, out + size_t(columns - 1) * Bytes, true);
+}
+
+template <int Bytes, int Z>
+void zoomLine(const uint8_t* src, uint8_t* out, int32_t columns) {
+    // The line's last source pixel is the last of the row it reads: it moves without a spare byte.
+    const int32_t last = (columns - 1) / Z;
+    for (int32_t x = 0; x < last; ++x)
+        for (int z = 0; z < Z; ++z) movePixel<Bytes>(src + size_t(x) * Bytes, out + size_t(x * Z + z) * Bytes, false);
+    for (int32_t x = last * Z; x < columns; ++x) movePixel<Bytes>(src + size_t(last) * Bytes, out + size_t(x) * Bytes, true);
+}
+
+template <int Bytes>
+void generalLine(const uint8_t* src, uint8_t* out, int32_t columns, int32_t Z, int32_t S) {
+    const size_t step = size_t(S) * Bytes;
     for (int32_t x = 0; x < columns; src += step) {
         int32_t run = std::min(Z, columns - x);
         for (int32_t i = 0; i < run; ++i, out += Bytes) std::memcpy(out, src, Bytes);
         x += run;
+    }
+}
+
+template <int Bytes>
+void buildPackedLine(const uint8_t* src, uint8_t* out, int32_t columns, int32_t Z, int32_t S) {
+    using Kernel = void (*)(const uint8_t*, uint8_t*, int32_t);
+    static constexpr Kernel kShrink[8] = {nullptr,
+                                          shrinkLine<Bytes, 1>,
+                                          shrinkLine<Bytes, 2>,
+                                          shrinkLine<Bytes, 3>,
+                                          shrinkLine<Bytes, 4>,
+                                          shrinkLine<Bytes, 5>,
+                                          shrinkLine<Bytes, 6>,
+                                          shrinkLine<Bytes, 7>};
+    static constexpr Kernel kZoom[6] = {nullptr, zoomLine<Bytes, 1>, zoomLine<Bytes, 2>,
+                                        zoomLine<Bytes, 3>, zoomLine<Bytes, 4>, zoomLine<Bytes, 5>};
+    if (Z == 1 && S >= 1 && S <= 7) {
+        kShrink[S](src, out, columns);
+    } else if (S == 1 && Z >= 1 && Z <= 5) {
+        kZoom[Z](src, out, columns);
+    } else {
+        generalLine<Bytes>(src, out, columns, Z, S);
     }
 }
 
