@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fonts.h"
+
 namespace frontend {
 
 // Decodes UTF-8; malformed bytes become U+FFFD one byte at a time, never stopping the decode.
@@ -51,21 +53,12 @@ inline void appendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
-// What each code page 437 byte shows on the screen: the ROM font draws pictures for the control
-// codes too, so 01h..1Fh and 7Fh are their symbols; 00h and FFh are blanks.
+// What each code page 437 byte shows on the screen, from the platform's table (the ROM font draws
+// pictures for the control codes too).
 inline const std::array<uint32_t, 256>& cp437Table() {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
-        for (uint32_t c = 0x20; c < 0x7F; ++c) t[c] = c;
-        std::vector<uint32_t> low = decodeUtf8(" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼");
-        for (size_t i = 0; i < 32; ++i) t[i] = low[i];
-        t[0x7F] = 0x2302;  // ⌂
-        std::vector<uint32_t> high = decodeUtf8(
-            "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
-            "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-            "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0");
-        for (size_t i = 0; i < 128 && i < high.size(); ++i) t[0x80 + i] = high[i];
-        t[0x00] = 0x20;
+        for (int c = 0; c < 256; ++c) t[size_t(c)] = pc::cp437ToUnicode(uint8_t(c));
         return t;
     }();
     return table;
