@@ -59,7 +59,10 @@ void findClose(FindData& found);  // frees the search state early (findNext free
 
 // ---- Drives and directories ------------------------------------------------------------------
 int currentDrive();               // 0 = A:
-int selectDrive(int drive);       // 0 = A:; returns the number of logical drives
+// 0 = A:; a drive that is not configured leaves the current drive. Returns the number of
+// logical drives as DOS's LASTDRIVE gives it: at least 5 (A: to E:), else up to the highest
+// drive in use.
+int selectDrive(int drive);
 // Current directory of drive (1 = A:, 0 = current drive), without drive and leading backslash.
 int getCurrentDirectory(int drive, char* dst, size_t size);  // 0, or -1 for a bad drive
 int changeDirectory(const char* path);  // 0, or -1
@@ -80,11 +83,18 @@ void setCoreSource(std::function<uint32_t()> source);
 // Runs one command line through the command interpreter (del, rename, or a program of the
 // programs' own directory). Returns the program's exit code, 0 for a built-in that worked, and a
 // nonzero value when the command failed; messages go to the console as DOS prints them.
+// Words are split at blanks; a word in double quotes stays whole. A program gets its words as
+// an argument list (no host shell), the machine's drives and adapter in its environment, and
+// the host directory of the current DOS directory as its own; we wait until it ends.
 int runCommand(const char* commandLine);
 
 // ---- Host boundary ---------------------------------------------------------------------------
 // Translates a command-line argument that names a host path (it contains "/" or names an existing
-// host file or directory) into its DOS form; anything else comes back unchanged.
+// host file or directory) into its DOS form; anything else comes back unchanged. An existing
+// directory gets a closing backslash; missing components keep their name (upper case when it is
+// a DOS name or mask). Arguments that begin with "+", "-", ";" or "*" are the programs' own
+// words and stay; "@" keeps its at sign. A path outside every drive, or one whose DOS form would
+// pass 79 characters, stays as it was.
 std::string hostArgumentToDos(const std::string& argument);
 // The host path that a DOS path names (for diagnostics and the front-ends); empty when none.
 std::string dosPathToHost(const std::string& dosPath);
