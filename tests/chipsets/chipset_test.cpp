@@ -186,9 +186,13 @@ TEST_P(BankTest, BanksMoveTheWindowAtTheChipsGranularity) {
     }
 }
 
-TEST_P(BankTest, LockedRegistersKeepTheWindowWhereItWas) {
+// Only the chips that lock their bank registers, and only the chips with separate read and write
+// banks, run the two tests below (instantiated from filtered lists).
+class LockedBankTest : public BankTest {};
+class SplitBankTest : public BankTest {};
+
+TEST_P(LockedBankTest, LockedRegistersKeepTheWindowWhereItWas) {
     const BankCase& c = GetParam();
-    if (!c.lock) GTEST_SKIP() << c.adapter << " has no lock on its bank registers";
     Board b(c.adapter);
     call(0x0013);
     uint32_t units = (c.maxBanks - 1) * 64 / c.unitKB;
@@ -202,9 +206,8 @@ TEST_P(BankTest, LockedRegistersKeepTheWindowWhereItWas) {
     EXPECT_EQ(landingOf(b, 0), int64_t(c.maxBanks - 1) * 65536);
 }
 
-TEST_P(BankTest, SeparateReadAndWriteBanks) {
+TEST_P(SplitBankTest, SeparateReadAndWriteBanks) {
     const BankCase& c = GetParam();
-    if (!c.split) GTEST_SKIP() << c.adapter << " has one bank for reads and writes";
     Board b(c.adapter);
     call(0x0013);
     c.unlock();
@@ -229,11 +232,26 @@ TEST_P(BankTest, AModeSetPutsTheBanksBackToZero) {
     EXPECT_EQ(b.vga().writeBankOffset() % b.vga().vramBytes(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, BankTest, ::testing::ValuesIn(bankCases()), [](const auto& info) {
+std::string bankCaseName(const ::testing::TestParamInfo<BankCase>& info) {
     std::string n = info.param.adapter;
     std::replace(n.begin(), n.end(), '-', '_');
     return n;
-});
+}
+
+std::vector<BankCase> bankCasesWhere(bool (*keep)(const BankCase&)) {
+    std::vector<BankCase> r;
+    for (const BankCase& c : bankCases())
+        if (keep(c)) r.push_back(c);
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BankTest, ::testing::ValuesIn(bankCases()), bankCaseName);
+INSTANTIATE_TEST_SUITE_P(Models, LockedBankTest,
+                         ::testing::ValuesIn(bankCasesWhere([](const BankCase& c) { return bool(c.lock); })),
+                         bankCaseName);
+INSTANTIATE_TEST_SUITE_P(Models, SplitBankTest,
+                         ::testing::ValuesIn(bankCasesWhere([](const BankCase& c) { return bool(c.split); })),
+                         bankCaseName);
 
 // ---- Registers that are not this chip's -----------------------------------------------------
 
@@ -324,10 +342,13 @@ TEST_P(ModelTest, OtherChipsRegistersReadFFhAndIgnoreWrites) {
     EXPECT_GT(checked, 0);
 }
 
-TEST_P(ModelTest, UnknownIndicesOfItsOwnPairReadFFh) {
+// The chips that add an index/data port pair of their own, outside the VGA's.
+class OwnPairTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(OwnPairTest, UnknownIndicesOfItsOwnPairReadFFh) {
     Board b(GetParam());
     auto* self = dynamic_cast<pc::ChipModel*>(&b.machine->chipset());
-    if (!self || !self->extPort()) GTEST_SKIP() << GetParam() << " has no index/data pair of its own";
+    ASSERT_TRUE(self && self->extPort()) << GetParam() << " should have an index/data pair of its own";
     if (GetParam() == "chips") {
         outw(0x46E8, 0x001E);
         outw(0x103, 0x0080);
@@ -359,6 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Models, ModelTest, ::testing::ValuesIn(pc::chipsetNames
     std::replace(n.begin(), n.end(), '-', '_');
     return n;
 });
+INSTANTIATE_TEST_SUITE_P(Models, OwnPairTest, ::testing::Values("ati", "chips", "oak"));
 
 // ---- BIOS mode numbers ----------------------------------------------------------------------
 
