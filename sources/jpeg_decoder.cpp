@@ -601,6 +601,8 @@ void decodeJpeg(DecodeSession& s) {
     JpegDecoder d;
     DecoderGuard guard{d};
     jpeg_decompress_struct& c = d.cinfo;
+    // Our own counter starts each picture at 0, as the screen writer's does.
+    localKeptRowCounter = 0;
 
     // Header: markers up to the first scan header.
     openDecoder(d, s, viewBufferBytes);
