@@ -1,0 +1,126 @@
+// glimt.vu records: 13-byte name, depth, shrink, the five colour values as signed bytes, then four
+// little-endian words of the view at the time of saving. Removing records writes the survivors
+// to glimt.vuu and only then replaces glimt.vu with it, so a failure before that point leaves
+// every other picture's records where they were.
+#include "filelist/list_file.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "settings/settings.h"
+
+namespace filelist {
+
+namespace {
+
+std::string listPath(const char* file) { return settings::state.currentPath + file; }
+
+void putWord(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+uint16_t getWord(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+bool sameName(const uint8_t* record, const char* name) {
+    char stored[14] = {};
+    std::memcpy(stored, record, 13);  // a name without its terminator is cut at 13 bytes
+    return strcasecmp(stored, name) == 0;
+}
+
+}  // namespace
+
+void setRecordName(ListFileRecord& r, const std::string& name) {
+    std::memset(r.name, 0, sizeof r.name);
+    std::strncpy(r.name, name.c_str(), 12);
+}
+
+void encodeListRecord(const ListFileRecord& r, uint8_t out[kListRecordBytes]) {
+    std::memset(out, 0, kListRecordBytes);
+    std::memcpy(out, r.name, 12);  // byte 12 stays the terminator
+    out[13] = uint8_t(r.depth);
+    out[14] = uint8_t(r.shrink);
+    out[15] = uint8_t(r.offset1);
+    out[16] = uint8_t(r.offset2);
+    out[17] = uint8_t(r.offset3);
+    out[18] = uint8_t(r.contrast);
+    out[19] = uint8_t(r.brightness);
+    putWord(out + 20, r.firstColumn);
+    putWord(out + 22, r.firstRow);
+    putWord(out + 24, r.screenWidth);
+    putWord(out + 26, r.screenHeight);
+}
+
+ListFileRecord decodeListRecord(const uint8_t in[kListRecordBytes]) {
+    ListFileRecord r;
+    std::memcpy(r.name, in, 12);
+    r.name[12] = 0;
+    r.depth = int8_t(in[13]);
+    r.shrink = int8_t(in[14]);
+    r.offset1 = int8_t(in[15]);
+    r.offset2 = int8_t(in[16]);
+    r.offset3 = int8_t(in[17]);
+    r.contrast = int8_t(in[18]);
+    r.brightness = int8_t(in[19]);
+    r.firstColumn = getWord(in + 20);
+    r.firstRow = getWord(in + 22);
+    r.screenWidth = getWord(in + 24);
+    r.screenHeight = getWord(in + 26);
+    return r;
+}
+
+int readListRecord(pc::DosFile* file, const char* name, SavedColours& colours) {
+    if (!file || !name) return 0;
+    uint8_t buf[kListRecordBytes];
+    bool found = false;
+    ListFileRecord candidate;
+    // A short read is the incomplete record at the end: ignored.
+    while (pc::fileRead(buf, 1, kListRecordBytes, file) == kListRecordBytes) {
+        if (!sameName(buf, name)) continue;
+        candidate = decodeListRecord(buf);
+        found = true;
+    }
+    if (!found) return 0;
+    colours.offset1 = candidate.offset1;
+    colours.offset2 = candidate.offset2;
+    colours.offset3 = candidate.offset3;
+    colours.contrast = candidate.contrast;
+    colours.brightness = candidate.brightness;
+    return 1;
+}
+
+void appendListRecord(const ListFileRecord& record) {
+    pc::DosFile* f = pc::fileOpen(listPath(kListFileName).c_str(), "ab");
+    if (!f) return;
+    uint8_t buf[kListRecordBytes];
+    encodeListRecord(record, buf);
+    pc::fileWrite(buf, 1, kListRecordBytes, f);
+    pc::fileClose(f);
+}
+
+bool removeListRecords(const char* name) {
+    const std::string listFile = listPath(kListFileName), tempFile = listPath(kListTempName);
+    pc::DosFile* out = pc::fileOpen(tempFile.c_str(), "wb");
+    if (!out) return false;  // glimt.vu must not be touched when its replacement cannot be made
+    bool written = true;
+    if (pc::DosFile* in = pc::fileOpen(listFile.c_str(), "rb")) {
+        uint8_t buf[kListRecordBytes];
+        while (pc::fileRead(buf, 1, kListRecordBytes, in) == kListRecordBytes) {
+            if (sameName(buf, name)) continue;
+            if (pc::fileWrite(buf, 1, kListRecordBytes, out) != kListRecordBytes) written = false;
+        }
+        pc::fileClose(in);
+    }
+    if (pc::fileClose(out) != 0) written = false;
+    if (!written) {
+        // A short copy (disk full) would lose records: keep the old file and drop the copy.
+        pc::removeFile(tempFile.c_str());
+        return false;
+    }
+    // DOS renames never replace a file, so the old one goes first; the copy is complete by now.
+    pc::removeFile(listFile.c_str());
+    return pc::renameFile(tempFile.c_str(), listFile.c_str()) == 0;
+}
+
+}  // namespace filelist

@@ -1,0 +1,1 @@
+#include "tests/viewing/viewing_fixture.h"

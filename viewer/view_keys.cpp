@@ -1,0 +1,278 @@
+// endPicture: finishes the picture on the screen, then reads view keys until the user leaves it.
+// Each key's handler only changes values and says what it changed (pan, geometry, colour); the
+// loop then recomputes the view once, reprograms or rewrites the colours once and redraws once.
+#include <algorithm>
+
+#include "display/card_driver.h"
+#include "display/palette.h"
+#include "display/screen_writer.h"
+#include "display/view_geometry.h"
+#include "filelist/list_file.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
+#include "settings/keyboard.h"
+#include "settings/settings.h"
+#include "sources/decode_session.h"
+#include "viewer/picture.h"
+
+namespace viewer {
+
+namespace {
+
+settings::ViewerSettings& vs() { return settings::state.vs; }
+display::ViewGeometry& geo() { return display::viewGeometry; }
+display::PaletteState& pal() { return display::palette; }
+
+constexpr uint16_t kF1 = 0x3B00, kF10 = 0x4400;
+constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
+constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00;
+
+bool keeping() { return display::screenWriter.keepRows; }
+bool modeSteppingAllowed() { return vs().lockedHeight == -1 && !vs().has(settings::lockModeForShrink); }
+
+// Step of the current key: (m x visibleRows) / 16, in 32 bits.
+int32_t panStep = 0;
+
+// Moves a centre by `step` towards an edge; at the edge it stops there and the redraw runs whole.
+unsigned pan(int32_t& centre, int32_t half, int32_t extent, int32_t step, bool towardsStart) {
+    if (!keeping()) return changedNothing;
+    const int32_t edge = towardsStart ? half : extent - half;
+    const bool room = towardsStart ? centre - half - step > 0 : centre + step + half < extent;
+    if (room) {
+        centre += towardsStart ? -step : step;
+        return changedPan;
+    }
+    if (centre == edge) return changedNothing;
+    centre = edge;
+    display::screenWriter.redrawInterruptible = 0;
+    return changedPan;
+}
+
+unsigned limitedAdd(int16_t& value, int delta) {
+    const int before = value;
+    value = int16_t(std::clamp(before + delta, -64, 64));
+    if (value != before + delta) display::screenWriter.redrawInterruptible = 0;
+    return value != before ? unsigned(changedColour) : unsigned(changedNothing);
+}
+
+unsigned setOffset(int16_t& value, int to) {
+    const int16_t before = value;
+    value = int16_t(to);
+    return value != before ? unsigned(changedColour) : unsigned(changedNothing);
+}
+
+// The nearest used slot of the chosen slot's depth before (direction -1) or after (+1) it.
+int neighbourSlot(int direction) {
+    const int depth = vs().modeList[size_t(picture.chosenSlot)].depth;
+    for (int slot = picture.chosenSlot + direction; slot >= 0 && slot < display::kModeListSlots; slot += direction) {
+        const display::VideoMode& m = vs().modeList[size_t(slot)];
+        if (m.card >= 0 && m.depth == depth) return slot;
+    }
+    return -1;
+}
+
+unsigned switchToSlot(int slot) {
+    picture.chosenSlot = int16_t(slot);
+    display::refreshMode(vs().modeList, slot, vs().has(settings::clearBeforeDraw));
+    return changedGeometry;
+}
+
+unsigned zoomIn() {
+    if (!keeping()) return changedNothing;
+    auto& g = geo();
+    if (g.shrink > 1) {
+        --g.shrink;
+        return changedGeometry;
+    }
+    if (modeSteppingAllowed()) {
+        int slot = neighbourSlot(-1);
+        if (slot >= 0) return switchToSlot(slot);
+    }
+    if (g.zoomStep > 0) {
+        --g.zoomStep;
+        return changedGeometry;
+    }
+    return changedNothing;
+}
+
+unsigned zoomOut() {
+    if (!keeping()) return changedNothing;
+    auto& g = geo();
+    unsigned changed = changedNothing;
+    bool modeChanged = false;
+    if (g.shrink == 1 && g.zoomStep < 4) {
+        ++g.zoomStep;
+        changed = changedGeometry;
+    } else if (g.shrink == 1 && modeSteppingAllowed() && neighbourSlot(+1) >= 0) {
+        changed = switchToSlot(neighbourSlot(+1));
+        modeChanged = true;
+    } else if (g.shrink < 7) {
+        ++g.shrink;
+        changed = changedGeometry;
+    }
+    if (changed && !modeChanged && vs().has(settings::clearDuringPan)) display::clearScreen();
+    return changed;
+}
+
+void saveSettings() {
+    filelist::removeListRecords(picture.pictureName.c_str());
+    filelist::ListFileRecord r;
+    filelist::setRecordName(r, picture.pictureName);
+    const auto& g = geo();
+    const auto& p = pal();
+    r.depth = int8_t(display::screenState.currentDepth);
+    r.shrink = int8_t(g.shrink);
+    r.offset1 = int8_t(p.offset1);
+    r.offset2 = int8_t(p.offset2);
+    r.offset3 = int8_t(p.offset3);
+    r.contrast = int8_t(p.contrast);
+    r.brightness = int8_t(p.brightness);
+    r.firstColumn = uint16_t(g.firstColumn);
+    r.firstRow = uint16_t(g.firstRow);
+    r.screenWidth = uint16_t(g.screenWidth);
+    r.screenHeight = uint16_t(g.screenHeight);
+    filelist::appendListRecord(r);
+}
+
+unsigned refresh() {
+    if (keeping()) {
+        display::refreshMode(vs().modeList, picture.chosenSlot, vs().has(settings::clearBeforeDraw));
+        return changedGeometry | changedColour;
+    }
+    return changedColour;
+}
+
+bool sameAs(const display::ShownAdjustment& a, const display::ShownAdjustment& b) {
+    return a.gain == b.gain && a.offset1 == b.offset1 && a.offset2 == b.offset2 && a.offset3 == b.offset3;
+}
+
+display::ShownAdjustment currentAdjustment() {
+    const auto& p = pal();
+    return {int32_t(p.brightness) + p.contrast, p.offset1, p.offset2, p.offset3};
+}
+
+display::ShownAdjustment keptAdjustment() {
+    return {int32_t(picture.keptBrightness) + picture.keptContrast, picture.keptOffset[0], picture.keptOffset[1],
+            picture.keptOffset[2]};
+}
+
+display::ShownAdjustment shown;
+
+bool fullColour() { return display::screenState.currentDepth >= display::depth15; }
+
+display::RowPlacement placement() {
+    display::RowPlacement r;
+    r.rowOrder = int16_t(sources::globals.rowOrder);
+    r.rowMap = sources::globals.rowMap;
+    r.gifSource = sources::globals.sourceKind == sources::SourceKind::gif;
+    return r;
+}
+
+}  // namespace
+
+unsigned actOnViewKey(uint16_t key, int m) {
+    auto& g = geo();
+    auto& p = pal();
+    const int32_t halfRows = g.visibleRows / 2, halfColumns = g.visibleColumns / 2;
+    switch (key) {
+        case settings::kKeyEnter:
+        case 'N':
+        case 'n':
+            sources::globals.viewDirection = 1;
+            return leavePicture;
+        case 'P':
+        case 'p':
+            sources::globals.viewDirection = -1;
+            return leavePicture;
+        case settings::kKeyEsc:
+            return leavePicture;
+        case 'S':
+        case 's':
+            saveSettings();
+            return changedNothing;
+        case 'D':
+        case 'd':
+            filelist::removeListRecords(picture.pictureName.c_str());
+            return changedNothing;
+        case 'R':
+            p.brightness = p.contrast = p.offset1 = p.offset2 = p.offset3 = 0;
+            return refresh() | changedColour;
+        case 'r':
+            return refresh();
+        case kUp: return pan(g.centreY, halfRows, g.pictureHeight, panStep, true);
+        case kDown: return pan(g.centreY, halfRows, g.pictureHeight, panStep, false);
+        case kLeft: return pan(g.centreX, halfColumns, g.pictureWidth, panStep, true);
+        case kRight: return pan(g.centreX, halfColumns, g.pictureWidth, panStep, false);
+        case kPgUp: return limitedAdd(p.brightness, m);
+        case kPgDn: return limitedAdd(p.brightness, -m);
+        case kHome: return limitedAdd(p.contrast, 4 * m);
+        case kEnd: return limitedAdd(p.contrast, -4 * m);
+        case '7': return setOffset(p.offset1, p.offset1 + 4 * m);
+        case '1': return setOffset(p.offset1, p.offset1 - 4 * m);
+        case '4': return setOffset(p.offset1, 0);
+        case '8': return setOffset(p.offset2, p.offset2 + 4 * m);
+        case '2': return setOffset(p.offset2, p.offset2 - 4 * m);
+        case '5': return setOffset(p.offset2, 0);
+        case '9': return setOffset(p.offset3, p.offset3 + 4 * m);
+        case '3': return setOffset(p.offset3, p.offset3 - 4 * m);
+        case '6': return setOffset(p.offset3, 0);
+        case '+': return zoomIn();
+        case '-': return zoomOut();
+        default: return changedNothing;
+    }
+}
+
+void endPicture(sources::DecodeSession&) {
+    auto& w = display::screenWriter;
+    auto& g = geo();
+    // 1.
+    w.pictureComplete = 1;
+    picture.pictureNearFree = pc::coreLeft();
+    picture.pictureFarFree = pc::farCoreLeft();
+    shown = keptAdjustment();
+    // 2.
+    if (vs().has(settings::useBuffer)) {
+        waitSlidePause();
+        display::refreshMode(vs().modeList, picture.chosenSlot, vs().has(settings::clearBeforeDraw));
+        display::redrawPicture(placement());
+    }
+    // 3.
+    if (vs().has(settings::textLine)) display::drawText(5, g.screenHeight - 20, picture.nameText.c_str());
+    if (vs().has(settings::titleLine))
+        display::drawText(g.screenWidth / 2 - 4 * int32_t(picture.titleText.size()), 10, picture.titleText.c_str());
+    // 4-5.
+    if (vs().has(settings::beep)) pc::tone(1500, 150);
+    if (settings::state.slideMode) return;
+    // 6.
+    int m = 1;
+    for (;;) {
+        w.redrawInterruptible = 1;
+        uint16_t key = settings::readKey();
+        if (key >= kF1 && key <= kF10 && (key & 0xFF) == 0) m = (key >> 8) - (kF1 >> 8) + 1;
+        panStep = int32_t((int64_t(m) * g.visibleRows) / 16);
+        unsigned changed = actOnViewKey(key, m);
+        if (changed & leavePicture) return;
+        if (changed & changedGeometry) w.redrawInterruptible = 0;
+        display::computeViewGeometry();
+        const bool redraw = keeping() && (changed & (changedPan | changedGeometry));
+        // In full-colour modes a redraw replaces the pixels anyway; the colours follow it below.
+        if ((changed & changedColour) && !(redraw && fullColour())) {
+            if (fullColour()) {
+                display::buildColourDeltas(shown);
+            } else {
+                display::programPalette();
+            }
+        }
+        if (redraw) {
+            // A redraw brings back the colours the kept rows hold; the current adjustment goes on
+            // top of them again once the whole window is fresh.
+            bool whole = display::redrawPicture(placement());
+            if (fullColour()) {
+                shown = keptAdjustment();
+                if (whole && !sameAs(shown, currentAdjustment())) display::buildColourDeltas(shown);
+            }
+        }
+    }
+}
+
+}  // namespace viewer
