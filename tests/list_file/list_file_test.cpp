@@ -1,0 +1,211 @@
+// glimt.vu records and DESCRIPT.ION lines on real directories of the DOS layer.
+#include <cstring>
+#include <string>
+
+#include "../settings/machine_fixture.h"
+#include "filelist/descriptions.h"
+#include "filelist/file_list.h"
+#include "filelist/list_file.h"
+#include "platform/dos.h"
+#include "settings/settings.h"
+
+using namespace filelist;
+
+namespace {
+
+class ListFile : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        boot();
+        settings::resetState();
+        filelist::resetState();
+        settings::state.currentPath = "C:\\PICS\\";
+        settings::state.startDirectory = "C:\\";
+        fs::create_directories(root_ / "pics");
+    }
+    void TearDown() override {
+        filelist::resetState();
+        MachineTest::TearDown();
+    }
+    static ListFileRecord record(const char* name, int offset1 = 0, int contrast = 0, int brightness = 0) {
+        ListFileRecord r;
+        setRecordName(r, name);
+        r.depth = 4;
+        r.shrink = 2;
+        r.offset1 = int8_t(offset1);
+        r.offset2 = 5;
+        r.offset3 = -7;
+        r.contrast = int8_t(contrast);
+        r.brightness = int8_t(brightness);
+        r.firstColumn = 0x1234;
+        r.screenWidth = 640;
+        r.screenHeight = 480;
+        return r;
+    }
+    // The record found for `name` in the current directory's file (0 when none).
+    int lookUp(const char* name, SavedColours& c) {
+        pc::DosFile* f = pc::fileOpen("C:\\PICS\\glimt.vu", "rb");
+        if (!f) return 0;
+        int found = readListRecord(f, name, c);
+        pc::fileClose(f);
+        return found;
+    }
+    std::vector<uint8_t> vu() { return read(root_ / "pics" / "glimt.vu"); }
+};
+
+TEST_F(ListFile, RecordLayoutFieldByField) {
+    uint8_t bytes[kListRecordBytes];
+    encodeListRecord(record("PIC.GIF", 200, -64, 64), bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes)), "PIC.GIF");
+    EXPECT_EQ(bytes[12], 0);
+    EXPECT_EQ(bytes[13], 4);     // depth
+    EXPECT_EQ(bytes[14], 2);     // shrink
+    EXPECT_EQ(bytes[15], 0xC8);  // an offset of 200 keeps its low 8 bits
+    EXPECT_EQ(bytes[16], 5);
+    EXPECT_EQ(bytes[17], 0xF9);
+    EXPECT_EQ(bytes[18], 0xC0);  // contrast -64
+    EXPECT_EQ(bytes[19], 64);
+    EXPECT_EQ(bytes[20], 0x34);  // little-endian words
+    EXPECT_EQ(bytes[21], 0x12);
+    EXPECT_EQ(bytes[24] | bytes[25] << 8, 640);
+    EXPECT_EQ(bytes[26] | bytes[27] << 8, 480);
+}
+
+TEST_F(ListFile, OffsetByteC8ComesBackAsMinus56) {
+    appendListRecord(record("PIC.GIF", 200));
+    SavedColours c;
+    ASSERT_EQ(lookUp("pic.gif", c), 1);  // names differ in case only
+    EXPECT_EQ(c.offset1, -56);
+    EXPECT_EQ(c.offset2, 5);
+    EXPECT_EQ(c.offset3, -7);
+}
+
+TEST_F(ListFile, LastRecordOfANameCountsAndAStrayTailIsIgnored) {
+    appendListRecord(record("A.GIF", 10));
+    appendListRecord(record("B.GIF", 20));
+    appendListRecord(record("a.gif", 30));
+    SavedColours c;
+    ASSERT_EQ(lookUp("A.GIF", c), 1);
+    EXPECT_EQ(c.offset1, 30);
+
+    // One record and two stray bytes: the first record only.
+    std::vector<uint8_t> bytes(kListRecordBytes);
+    encodeListRecord(record("ONE.GIF", 12), bytes.data());
+    bytes.push_back('O');
+    bytes.push_back('N');
+    write(root_ / "pics" / "glimt.vu", bytes);
+    ASSERT_EQ(vu().size(), 30u);
+    SavedColours d;
+    ASSERT_EQ(lookUp("ONE.GIF", d), 1);
+    EXPECT_EQ(d.offset1, 12);
+    SavedColours e;
+    EXPECT_EQ(lookUp("OTHER.GIF", e), 0);
+    EXPECT_EQ(e.offset1, 0);
+}
+
+TEST_F(ListFile, SaveThreeTimesLeavesOneRecordAndRemovingTheOnlyOneLeavesAnEmptyFile) {
+    appendListRecord(record("KEEP.GIF", 1));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(removeListRecords("PIC.GIF"));
+        appendListRecord(record("PIC.GIF", 40 + i));
+    }
+    ASSERT_EQ(vu().size(), 2 * kListRecordBytes);
+    SavedColours c;
+    ASSERT_EQ(lookUp("PIC.GIF", c), 1);
+    EXPECT_EQ(c.offset1, 42);
+    ASSERT_EQ(lookUp("KEEP.GIF", c), 1);
+
+    ASSERT_TRUE(removeListRecords("keep.gif"));
+    ASSERT_TRUE(removeListRecords("PIC.GIF"));
+    EXPECT_TRUE(fs::exists(root_ / "pics" / "glimt.vu"));
+    EXPECT_EQ(vu().size(), 0u);
+    EXPECT_FALSE(fs::exists(root_ / "pics" / "glimt.vuu"));
+}
+
+TEST_F(ListFile, NoListFileGivesAnEmptyOne) {
+    ASSERT_TRUE(removeListRecords("PIC.GIF"));
+    EXPECT_TRUE(fs::exists(root_ / "pics" / "glimt.vu"));
+    EXPECT_EQ(vu().size(), 0u);
+}
+
+TEST_F(ListFile, TemporaryFileThatCannotBeMadeLeavesTheListFileIntact) {
+    // Tests run as root, so permissions cannot stop a write; a directory in the temporary
+    // file's place can.
+    appendListRecord(record("PIC.GIF", 1));
+    appendListRecord(record("B.GIF", 2));
+    const std::vector<uint8_t> before = vu();
+    fs::create_directory(root_ / "pics" / "glimt.vuu");
+    EXPECT_FALSE(removeListRecords("PIC.GIF"));
+    EXPECT_EQ(vu(), before);
+}
+
+TEST_F(ListFile, LongNamesAreCutToTwelveCharacters) {
+    ListFileRecord r;
+    setRecordName(r, "ABCDEFGHIJKLMNOP");
+    EXPECT_STREQ(r.name, "ABCDEFGHIJKL");
+}
+
+class Descriptions : public ListFile {};
+
+TEST_F(Descriptions, ListTakesTheLastLineAndPictureTheFirst) {
+    const std::string forty = "0123456789012345678901234567890123456789";
+    write(root_ / "pics" / "DESCRIPT.ION",
+          "pic.gif three little words\r\n"
+          "only.gif\r\n"
+          "two.gif first one\r\n"
+          "two.gif second one\r\n"
+          "long.gif " + forty + "\r\n"
+          "last.gif no line end");
+    settings::state.vs.maxFiles = 8;
+    ASSERT_EQ(allocateList(), 1);
+    const char* names[] = {"PIC.GIF", "ONLY.GIF", "TWO.GIF", "LONG.GIF", "LAST.GIF"};
+    for (int i = 0; i < 5; ++i) {
+        std::strcpy(state.list[i].name, names[i]);
+        state.list[i].fileSize = 10;
+    }
+    state.entryCount = 5;
+    readDescriptions();
+    EXPECT_STREQ(state.list[0].description, "three little words");
+    EXPECT_STREQ(state.list[1].description, "");
+    EXPECT_STREQ(state.list[2].description, "second one");
+    EXPECT_EQ(std::string(state.list[3].description), forty.substr(0, 29));
+    EXPECT_STREQ(state.list[4].description, "no line end");
+
+    EXPECT_EQ(readDescription("TWO.GIF"), "first one");
+    EXPECT_EQ(readDescription("long.gif"), forty);
+    EXPECT_EQ(readDescription("ONLY.GIF"), "");
+    EXPECT_EQ(readDescription("LAST.GIF"), "no line end");
+    EXPECT_EQ(readDescription("NONE.GIF"), "");
+}
+
+TEST_F(Descriptions, NoDescriptionFileLeavesEverythingEmpty) {
+    EXPECT_EQ(readDescription("PIC.GIF"), "");
+    readDescriptions();  // no list, no file: nothing to do and nothing breaks
+}
+
+TEST_F(Descriptions, DeleteRemovesFilesButNotDirectories) {
+    write(root_ / "pics" / "A.GIF", std::string("GIF"));
+    fs::create_directory(root_ / "pics" / "SUB");
+    settings::state.vs.maxFiles = 8;
+    settings::state.vs.masks = {"*.gif", "", "", "", "", "", "", ""};
+    settings::state.vs.set(settings::showDrives, false);
+    settings::state.vs.set(settings::fileInfo, false);
+    settings::state.vs.set(settings::descriptions, false);
+    allocateList();
+    scanDirectory();
+    int file = -1, dir = -1;
+    for (int i = 0; i < state.entryCount; ++i) {
+        if (std::strcmp(state.list[i].name, "A.GIF") == 0) file = i;
+        if (std::strcmp(state.list[i].name, "SUB") == 0) dir = i;
+    }
+    ASSERT_GE(file, 0);
+    ASSERT_GE(dir, 0);
+    deleteFile(dir);
+    EXPECT_TRUE(fs::exists(root_ / "pics" / "SUB"));
+    deleteFile(file);
+    EXPECT_FALSE(fs::exists(root_ / "pics" / "A.GIF"));
+    for (int i = 0; i < state.entryCount; ++i) EXPECT_STRNE(state.list[i].name, "A.GIF");
+}
+
+}  // namespace
