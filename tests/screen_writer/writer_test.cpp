@@ -429,6 +429,30 @@ TEST_F(WriterTest, PanPositionOutsideThePictureDrawsNothingAndReadsNothingOutsid
         for (int x = 0; x < 640; x += 5) ASSERT_EQ(pixel(s, x, y), Rgb{}) << x << "," << y;
 }
 
+TEST_F(WriterTest, TwentyFourBitLinesEndOnTheRowsLastByte) {
+    // Rows of exactly pictureRowBytes (kept rows have no spare byte): scaled lines must read
+    // nothing past them and still end with the last pixel.
+    const int zoomSteps[] = {4, 3, 2, 4};
+    const int shrinks[] = {2, 1, 1, 3};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        boot("vesa", 4096);
+        enter(vesaMode(depth24), 7, 6);
+        viewGeometry.zoomStep = zoomSteps[i];
+        viewGeometry.shrink = shrinks[i];
+        computeViewGeometry();
+        std::unique_ptr<uint8_t[]> row(new uint8_t[21]);
+        for (int b = 0; b < 21; ++b) row[b] = uint8_t(b + 1);
+        const ViewGeometry& g = viewGeometry;
+        ASSERT_EQ(g.firstRow, 0);
+        writeRow(0, row.get());
+        const uint32_t end = uint32_t(g.screenY0) * cardDriver.lineStride + uint32_t(g.screenXEnd) * 3;
+        const int32_t lastColumn = g.firstColumn + ((g.usedWidth - 1) / (5 - g.zoomStep)) * g.shrink;
+        for (uint32_t b = 0; b < 3; ++b) EXPECT_EQ(vramByte(end - 3 + b), row[lastColumn * 3 + b]);
+        EXPECT_EQ(vramByte(end), 0);
+    }
+}
+
 TEST(LineBuffer, HoldsTheWidestLineOfTheModeList) {
     const struct {
         const char* what;
