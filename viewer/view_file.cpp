@@ -572,7 +572,9 @@ void makeGreyColormap(DecodeSession& s, int n) {
 }
 
 void makeSixteenGreys(DecodeSession& s) {
-    const bool oneComponent = (!isJpeg() && s.componentCount <= 1) || (isJpeg() && !s.quantize);
+    // A grey colormap holds its level in the first row alone; a GIF's colour table (one component
+    // per pixel, but three per entry) is turned into greys from all three of its colours.
+    const bool oneComponent = (!isJpeg() && s.outColorSpace == ColorSpace::grey) || (isJpeg() && !s.quantize);
     s.outColorSpace = ColorSpace::grey;
     s.colormapSize = 16;
     display::palette.paletteCount = 16;

@@ -35,7 +35,7 @@ inline const VideoMode k1024x768x8 = vesa(1024, 768, display::depth8, 0x105, 102
 inline const VideoMode k640x480x15 = vesa(640, 480, display::depth15, 0x110, 1280);
 inline const VideoMode k640x480x24 = vesa(640, 480, display::depth24, 0x112, 2048);
 inline const VideoMode k800x600x24 = vesa(800, 600, display::depth24, 0x115, 2400);
-inline const VideoMode k640x480x4 = vesa(640, 480, display::depth4, 0x4F02, 80);
+inline const VideoMode k640x480x4 = {display::plainVga, 640, 480, display::depth4, 0x0012, 0x0000, 80};
 
 struct Outcome {
     int code = -1;
