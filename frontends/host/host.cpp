@@ -78,7 +78,7 @@ std::string chooseFrontend(const pc::HostOptions& opts, const char* programName,
     std::string error;
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool haveDisplay = (x11 && *x11) || (wayland && *wayland) || std::getenv("SDL_VIDEODRIVER");
+    bool haveDisplay = (x11 && *x11) || (wayland && *wayland);
     if (asked == "window" || (asked.empty() && haveDisplay)) {
         WindowView::Options o;
         o.programName = programName;

@@ -33,7 +33,14 @@ public:
         winsize ws{};
         ws.ws_col = uint16_t(cols);
         ws.ws_row = uint16_t(rows);
-        pid = forkpty(&master, nullptr, nullptr, &ws);
+        // The settings a fresh terminal has, taken before the child can change them.
+        int m = -1, sl = -1;
+        if (openpty(&m, &sl, nullptr, nullptr, nullptr) == 0) {
+            tcgetattr(sl, &before);
+            close(m);
+            close(sl);
+        }
+        pid = forkpty(&master, nullptr, &before, &ws);
         if (pid == 0) {
             setenv("TERM", "xterm-256color", 1);
             for (const char* v : {"COLORTERM", "TMUX", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "GLIMT_KEYS",
@@ -46,7 +53,6 @@ public:
             execv(args[0], args.data());
             _exit(127);
         }
-        tcgetattr(master, &before);
     }
     ~PtyRun() {
         if (pid > 0 && !reaped) {
@@ -169,6 +175,31 @@ TEST(TerminalPty, PicturesAreDrawnAsSymbolsThenTextReturns) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(sameModes(run.before, run.after));
 }
+
+#ifdef CONSOLE_DEMO
+// The runner's own choice: no display and a terminal on standard output give the terminal
+// front-end; a key script gives a headless run even then.
+TEST(TerminalPty, RunnerChoosesTheTerminalWithoutADisplay) {
+    {
+        PtyRun run(std::vector<std::string>{CONSOLE_DEMO}, 80, 25);
+        ASSERT_TRUE(run.waitFor("console demo")) << run.output;
+        EXPECT_NE(run.output.find("\x1b[?1049h"), std::string::npos);
+        run.type("q");
+        int status = run.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 5);
+        EXPECT_TRUE(sameModes(run.before, run.after));
+    }
+    {
+        PtyRun run(std::vector<std::string>{CONSOLE_DEMO, "--keys=q"}, 80, 25);
+        int status = run.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 5);
+        EXPECT_EQ(run.output.find("\x1b[?1049h"), std::string::npos) << "a key script ran in the terminal";
+        EXPECT_NE(run.output.find("console demo"), std::string::npos);  // the screen left on standard output
+    }
+}
+#endif
 
 #ifdef GLIMT_VIEWER
 // glimt itself, chosen as a person would get it: no display, standard output a terminal.
