@@ -69,6 +69,12 @@ inline void movePixel(const uint8_t* src, uint8_t* out, bool last) {
 
 template <int Bytes, int S>
 void shrinkLine(const uint8_t* src, uint8_t* out, int32_t columns) {
+    if constexpr (Bytes < 3) {
+        // Byte moves with constant strides: the compiler gathers them with vector shuffles.
+        for (int32_t x = 0; x < columns; ++x)
+            for (int b = 0; b < Bytes; ++b) out[x * Bytes + b] = src[size_t(x) * S * Bytes + b];
+        return;
+    }
     for (int32_t x = 0; x + 1 < columns; ++x) movePixel<Bytes>(src + size_t(x) * S * Bytes, out + size_t(x) * Bytes, false);
     if (columns > 0)
         movePixel<Bytes>(src + size_t(columns - 1) * S * Bytes, out + size_t(columns - 1) * Bytes, true);
