@@ -2,8 +2,15 @@
 // nothing else) against djpeg doing the matching work, in the same run, on the corpus photographs
 // and a synthetic 24-megapixel picture. Prints each time and the ratio ours / djpeg.
 //
-//   bench_jpeg [corpus directory]
-#include <chrono>
+//   bench_jpeg [--mode N] [--ours-only] [--synthetic-only] [--file F] [--no-keep] [corpus directory]
+//
+// --mode N runs only the Nth mode of the table below (0-based) and --ours-only skips djpeg, for
+// running one decode under a profiler; --file F times that file alone; --no-keep hands rows to
+// the screen only, without keeping them (shows what keeping the rows of a large picture costs).
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +44,7 @@ const Mode modes[] = {
     {"grey", sources::DisplayDepth::depth8, true, true, false, "-grayscale"},
 };
 const Mode* mode = nullptr;
+bool keepRows = true;
 volatile uint8_t sink;
 
 void writeRow(int32_t, const uint8_t* p, uint8_t*) { sink = p[0]; }
@@ -57,18 +65,29 @@ void select(sources::DecodeSession& s) {
     s.colorCount = 256;
     int bpp = s.quantize || mode->grey ? 1 : 3;
     // Rows are kept, as in the viewer when the picture is larger than the screen.
-    d.keepRows = true;
-    d.keptRows = s.services->requestImageArray(s, s.width * bpp, s.height, 1);
+    if (keepRows) {
+        d.keepRows = true;
+        d.keptRows = s.services->requestImageArray(s, s.width * bpp, s.height, 1);
+    }
 }
 
+// Processor time (user + system) rather than wall time: the machine is shared, and other loads
+// stretch wall time without changing the work done. System time counts the page faults of
+// fresh memory, which both sides pay.
+double seconds(const rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return seconds(u);
 }
+constexpr int kRuns = 5;
 
-// Best of three: seconds, or a negative number with the failure printed.
+// Best of kRuns: seconds, or a negative number with the failure printed.
 double timeOurs(const std::vector<uint8_t>& file) {
     double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kRuns; ++i) {
         sources::DecodeLimits limits;
         limits.memoryBytes = 4000000000ull;
         sources::PicturePool pool(limits);
@@ -109,13 +128,29 @@ std::string djpegPath() {
     return "";
 }
 
+// djpeg's processor time, taken from its own resource usage (no shell in between).
 double timeDjpeg(const std::string& djpeg, const std::string& path, const char* args) {
-    std::string cmd = djpeg + " " + args + " -outfile /dev/null '" + path + "'";
+    std::vector<std::string> words{djpeg};
+    std::string a = args;
+    for (size_t p = 0; p < a.size();) {
+        size_t e = a.find(' ', p);
+        if (e == std::string::npos) e = a.size();
+        if (e > p) words.push_back(a.substr(p, e - p));
+        p = e + 1;
+    }
+    for (const char* w : {"-outfile", "/dev/null"}) words.push_back(w);
+    words.push_back(path);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        double t0 = now();
-        if (std::system(cmd.c_str()) != 0) return -1;
-        double t = now() - t0;
+    for (int i = 0; i < kRuns; ++i) {
+        pid_t pid;
+        if (posix_spawn(&pid, djpeg.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+        int status = 0;
+        rusage u;
+        if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+        double t = seconds(u);
         if (t < best) best = t;
     }
     return best;
@@ -158,18 +193,41 @@ std::vector<uint8_t> synthetic(uint32_t w, uint32_t h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string corpus = argc > 1 ? argv[1] : std::string(GLIMT_SOURCE_DIR) + "/../shared/corpus";
-    std::string djpeg = djpegPath();
-    if (djpeg.empty()) std::printf("djpeg not found (Debian package libjpeg-turbo-progs): only our times are shown\n");
+    std::string corpus = std::string(GLIMT_SOURCE_DIR) + "/../shared/corpus";
+    int onlyMode = -1;
+    bool oursOnly = false, syntheticOnly = false;
+    std::string onlyFile;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--mode" && i + 1 < argc)
+            onlyMode = std::atoi(argv[++i]);
+        else if (a == "--ours-only")
+            oursOnly = true;
+        else if (a == "--file" && i + 1 < argc)
+            onlyFile = argv[++i];
+        else if (a == "--no-keep")
+            keepRows = false;
+        else if (a == "--synthetic-only")
+            syntheticOnly = true;
+        else
+            corpus = a;
+    }
+    std::string djpeg = oursOnly ? "" : djpegPath();
+    if (djpeg.empty() && !oursOnly)
+        std::printf("djpeg not found (Debian package libjpeg-turbo-progs): only our times are shown\n");
 
     std::vector<std::string> paths;
     std::string photos = corpus + "/photos";
-    if (std::filesystem::exists(photos))
+    if (!onlyFile.empty()) {
+        paths.push_back(onlyFile);
+        syntheticOnly = true;
+    }
+    if (!syntheticOnly && std::filesystem::exists(photos))
         for (auto& e : std::filesystem::directory_iterator(photos))
             if (e.path().extension() == ".jpg") paths.push_back(e.path().string());
     // The synthetic picture goes to a temporary file so djpeg can read it.
     std::string tmp = (std::filesystem::temp_directory_path() / "glimt_bench_24mp.jpg").string();
-    {
+    if (onlyFile.empty()) {
         auto v = synthetic(6000, 4000);
         std::ofstream(tmp, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), long(v.size()));
         paths.push_back(tmp);
@@ -180,6 +238,7 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
         std::printf("%s (%zu bytes)\n", path.c_str(), file.size());
         for (const Mode& m : modes) {
+            if (onlyMode >= 0 && &m != &modes[onlyMode]) continue;
             mode = &m;
             double ours = timeOurs(file);
             double theirs = djpeg.empty() ? -1 : timeDjpeg(djpeg, path, m.djpegArgs);

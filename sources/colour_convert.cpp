@@ -1,8 +1,15 @@
 // Display colour conversion. The inner loops are templates over the sample layout and the pixel
-// format so each picture runs one tight loop without per-pixel decisions.
+// format so each picture runs one tight loop without per-pixel decisions. On x86 processors with
+// SSSE3, 16 pixels at a time are computed with vector arithmetic that gives exactly the table
+// values (the tables' own formulas, then the same clamp); the tables serve the remaining pixels.
 #include "sources/colour_convert.h"
 
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define GLIMT_VECTOR_CONVERT 1
+#endif
 
 #include "sources/picture_pool.h"
 
@@ -107,12 +114,215 @@ void packAdjusted(const ColourTables& t, const YccRow& in, uint32_t width, uint8
     }
 }
 
+
+#ifdef GLIMT_VECTOR_CONVERT
+
+// ---- 16 pixels at a time ----------------------------------------------------------------------
+//
+// The table formulas in 32-bit lanes: redFromCr = (45941 * (2 Cr - 255) + 32768) >> 16 (and blue
+// with 58065), greenFromChroma = (9018752 - 46802 * (Cr + Cb / 2)) >> 16. The multipliers do not
+// fit a 16-bit lane, so each product is a pair sum of madd (d * 22971 + d * 22970). Adding Y and
+// packing with unsigned saturation is the clamp to 0..255.
+
+#define GLIMT_SSSE3 __attribute__((target("ssse3")))
+
+GLIMT_SSSE3 inline __m128i tableTerm(__m128i d16, __m128i pair, __m128i bias, bool high) {
+    __m128i twice = high ? _mm_unpackhi_epi16(d16, d16) : _mm_unpacklo_epi16(d16, d16);
+    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(twice, pair), bias), 16);
+}
+
+// Eight pixels' channel: table term for d (eight 16-bit lanes) plus Y, still 16-bit.
+GLIMT_SSSE3 inline __m128i channel8(__m128i y16, __m128i d16, __m128i pair, __m128i bias) {
+    __m128i lo = tableTerm(d16, pair, bias, false), hi = tableTerm(d16, pair, bias, true);
+    return _mm_add_epi16(y16, _mm_packs_epi32(lo, hi));
+}
+
+struct Rgb16 {
+    __m128i r, g, b;
+};
+
+GLIMT_SSSE3 inline Rgb16 convert16(__m128i y, __m128i cb, __m128i cr) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k255 = _mm_set1_epi16(255);
+    const __m128i redPair = _mm_set1_epi32((22970 << 16) | 22971);
+    const __m128i bluePair = _mm_set1_epi32((29032 << 16) | 29033);
+    const __m128i greenPair = _mm_set1_epi16(-23401);
+    const __m128i half = _mm_set1_epi32(32768);
+    const __m128i greenBias = _mm_set1_epi32(9018752);
+    Rgb16 out;
+    __m128i r[2], g[2], b[2];
+    for (int h = 0; h < 2; ++h) {
+        __m128i Y = h ? _mm_unpackhi_epi8(y, zero) : _mm_unpacklo_epi8(y, zero);
+        __m128i Cb = h ? _mm_unpackhi_epi8(cb, zero) : _mm_unpacklo_epi8(cb, zero);
+        __m128i Cr = h ? _mm_unpackhi_epi8(cr, zero) : _mm_unpacklo_epi8(cr, zero);
+        __m128i dr = _mm_sub_epi16(_mm_add_epi16(Cr, Cr), k255);
+        __m128i db = _mm_sub_epi16(_mm_add_epi16(Cb, Cb), k255);
+        __m128i k = _mm_add_epi16(Cr, _mm_srli_epi16(Cb, 1));
+        r[h] = channel8(Y, dr, redPair, half);
+        b[h] = channel8(Y, db, bluePair, half);
+        g[h] = channel8(Y, k, greenPair, greenBias);
+    }
+    out.r = _mm_packus_epi16(r[0], r[1]);
+    out.g = _mm_packus_epi16(g[0], g[1]);
+    out.b = _mm_packus_epi16(b[0], b[1]);
+    return out;
+}
+
+// Byte-shuffle masks between three separate 16-byte rows and 48 interleaved bytes.
+struct ShuffleMasks {
+    alignas(16) int8_t interleave[3][3][16];    // [output register][channel][byte]
+    alignas(16) int8_t deinterleave[3][3][16];  // [channel][input register][byte]
+    ShuffleMasks() {
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c)
+                for (int j = 0; j < 16; ++j) {
+                    int at = 16 * k + j;
+                    interleave[k][c][j] = int8_t(at % 3 == c ? at / 3 : -128);
+                    int from = 3 * j + c;
+                    deinterleave[c][k][j] = int8_t(from / 16 == k ? from % 16 : -128);
+                }
+    }
+};
+const ShuffleMasks shuffleMasks;
+
+GLIMT_SSSE3 inline __m128i mask(const int8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
+
+// Stores 16 pixels as 48 bytes, first, second and third channel of each pixel in turn.
+GLIMT_SSSE3 inline void store48(uint8_t* out, __m128i first, __m128i second, __m128i third) {
+    for (int k = 0; k < 3; ++k) {
+        const auto& m = shuffleMasks.interleave[k];
+        __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(first, mask(m[0])), _mm_shuffle_epi8(second, mask(m[1]))),
+                                 _mm_shuffle_epi8(third, mask(m[2])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), v);
+    }
+}
+
+// Splits 48 interleaved bytes (Y, Cb, Cr of 16 pixels) into the three components.
+GLIMT_SSSE3 inline void load48(const uint8_t* in, __m128i& y, __m128i& cb, __m128i& cr) {
+    __m128i a[3];
+    for (int k = 0; k < 3; ++k) a[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+    __m128i* outs[3] = {&y, &cb, &cr};
+    for (int c = 0; c < 3; ++c) {
+        const auto& m = shuffleMasks.deinterleave[c];
+        *outs[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a[0], mask(m[0])), _mm_shuffle_epi8(a[1], mask(m[1]))),
+                                _mm_shuffle_epi8(a[2], mask(m[2])));
+    }
+}
+
+// 15/16-bit words of 8 pixels (one half of the 16), little-endian as the screen takes them.
+template <Packing P>
+GLIMT_SSSE3 inline __m128i words8(__m128i r, __m128i g, __m128i b, bool high) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i R = high ? _mm_unpackhi_epi8(r, zero) : _mm_unpacklo_epi8(r, zero);
+    __m128i G = high ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
+    __m128i B = high ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
+    if constexpr (P == pack15)
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(R, 3), 10), _mm_slli_epi16(_mm_srli_epi16(G, 3), 5)),
+                            _mm_srli_epi16(B, 3));
+    else
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(R, 3), 11), _mm_slli_epi16(_mm_srli_epi16(G, 2), 5)),
+                            _mm_srli_epi16(B, 3));
+}
+
+// Loads the chroma of 16 pixels: 16 samples, or 8 each used twice (half chroma).
+template <int Step, bool Half>
+GLIMT_SSSE3 inline void load16(const YccRow& in, uint32_t x, __m128i& y, __m128i& cb, __m128i& cr) {
+    if constexpr (Step == 3) {
+        // Interleaved rows: Cr follows Cb; the chroma may come from another row than Y.
+        __m128i unused;
+        load48(in.y + 3 * x, y, cb, cr);
+        if (in.cb != in.y + 1) load48(in.cb - 1 + 3 * x, unused, cb, cr);
+    } else if constexpr (Half) {
+        y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.y + x));
+        __m128i b8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in.cb + x / 2));
+        __m128i r8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in.cr + x / 2));
+        cb = _mm_unpacklo_epi8(b8, b8);
+        cr = _mm_unpacklo_epi8(r8, r8);
+    } else {
+        y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.y + x));
+        cb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.cb + x));
+        cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.cr + x));
+    }
+}
+
+// Packs the first (width & ~15) pixels; returns how many were done.
+template <int Step, bool Half, Packing P>
+GLIMT_SSSE3 uint32_t packVector(const YccRow& in, uint32_t width, uint8_t* out) {
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i y, cb, cr;
+        load16<Step, Half>(in, x, y, cb, cr);
+        Rgb16 c = convert16(y, cb, cr);
+        if constexpr (P == pack24Bgr) {
+            store48(out + 3 * x, c.b, c.g, c.r);
+        } else if constexpr (P == pack24Rgb) {
+            store48(out + 3 * x, c.r, c.g, c.b);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), words8<P>(c.r, c.g, c.b, false));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 16), words8<P>(c.r, c.g, c.b, true));
+        }
+    }
+    return x;
+}
+
+template <int Step, bool Half>
+GLIMT_SSSE3 uint32_t splitVector(const YccRow& in, uint32_t width, uint8_t* red, uint8_t* green, uint8_t* blue) {
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i y, cb, cr;
+        load16<Step, Half>(in, x, y, cb, cr);
+        Rgb16 c = convert16(y, cb, cr);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(red + x), c.r);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(green + x), c.g);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + x), c.b);
+    }
+    return x;
+}
+
+const bool haveVector = [] {
+    __builtin_cpu_init();  // static initialisers may run before the library's own
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+// The vector loops read interleaved rows as Y, Cb, Cr triples.
+bool vectorLayout(const YccRow& in) { return in.step == 1 || (in.step == 3 && in.cr == in.cb + 1); }
+
+// The row from pixel x on, for the table loops to finish.
+YccRow rowFrom(const YccRow& in, uint32_t x) {
+    YccRow r = in;
+    uint32_t c = in.halfChroma ? x / 2 : x;
+    r.y += x * uint32_t(in.step);
+    r.cb += c * uint32_t(in.step);
+    r.cr += c * uint32_t(in.step);
+    return r;
+}
+
+#endif  // GLIMT_VECTOR_CONVERT
+
 template <Packing P>
 void packAny(const ColourTables& t, const YccRow& in, uint32_t width, uint8_t* out,
              bool (*adjust)(uint8_t&, uint8_t&, uint8_t&)) {
-    if (adjust)
+    if (adjust) {
         packAdjusted<P>(t, in, width, out, adjust);
-    else if (in.halfChroma)
+        return;
+    }
+#ifdef GLIMT_VECTOR_CONVERT
+    if (haveVector && vectorLayout(in)) {
+        uint32_t done = 0;
+        if (in.halfChroma)
+            done = packVector<1, true, P>(in, width, out);
+        else if (in.step == 3)
+            done = packVector<3, false, P>(in, width, out);
+        else if (in.step == 1)
+            done = packVector<1, false, P>(in, width, out);
+        if (done) {
+            constexpr uint32_t bytes = P == pack15 || P == pack16 ? 2 : 3;
+            packAny<P>(t, rowFrom(in, done), width - done, out + bytes * done, nullptr);
+            return;
+        }
+    }
+#endif
+    if (in.halfChroma)
         packHalf<P>(t, in, width, out);
     else if (in.step == 3)
         packFull<3, P>(t, in, width, out);
@@ -190,6 +400,21 @@ ConversionChoice chooseConversion(DecodeSession& s, const JpegDisplay& display, 
 
 void convertToRgbRows(const ColourTables& t, const YccRow& in, uint32_t width, uint8_t* red, uint8_t* green,
                       uint8_t* blue) {
+#ifdef GLIMT_VECTOR_CONVERT
+    if (haveVector && vectorLayout(in)) {
+        uint32_t done = 0;
+        if (in.halfChroma)
+            done = splitVector<1, true>(in, width, red, green, blue);
+        else if (in.step == 3)
+            done = splitVector<3, false>(in, width, red, green, blue);
+        else if (in.step == 1)
+            done = splitVector<1, false>(in, width, red, green, blue);
+        if (done) {
+            convertToRgbRows(t, rowFrom(in, done), width - done, red + done, green + done, blue + done);
+            return;
+        }
+    }
+#endif
     for (uint32_t x = 0; x < width; ++x) {
         uint32_t c = in.halfChroma ? x >> 1 : x;
         int Y = in.y[x * in.step], Cb = in.cb[c * in.step], Cr = in.cr[c * in.step];

@@ -194,3 +194,67 @@ TEST(ChooseConversion, VariantsAndRefusals) {
         }
     }
 }
+
+// Every pairing of Y with each table index, in every layout and pixel format, gives the table
+// value and the same clamp (long rows take the 16-pixel vector loops; the lengths leave tails).
+TEST(DirectPacking, LongRowsGiveTheTableValuesForEveryPairing) {
+    Tables t;
+    std::vector<uint8_t> y, cb, cr;
+    // Y runs fastest, so each aligned pair of pixels shares its chroma (the half-chroma rows).
+    for (int c = 0; c < 256; ++c)
+        for (int v = 0; v < 256; ++v) y.push_back(uint8_t(v)), cb.push_back(uint8_t(255 - c)), cr.push_back(uint8_t(c));
+    for (int k = 0; k < 383; ++k) {
+        int r = k < 255 ? k : 255;
+        for (int v = 0; v < 256; ++v) y.push_back(uint8_t(v)), cr.push_back(uint8_t(r)), cb.push_back(uint8_t(2 * (k - r)));
+    }
+    auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    std::vector<uint8_t> interleaved, cbHalf, crHalf;
+    for (size_t i = 0; i < y.size(); ++i) interleaved.insert(interleaved.end(), {y[i], cb[i], cr[i]});
+    for (size_t i = 0; i < y.size(); i += 2) cbHalf.push_back(cb[i]), crHalf.push_back(cr[i]);
+
+    for (uint32_t start : {0u, 1u, 2u}) {
+        uint32_t width = uint32_t(y.size()) - 5 - start;
+        // Half chroma starts on a pair so the shared chroma stays shared.
+        uint32_t halfStart = start & ~1u;
+        const YccRow layouts[] = {
+            {&y[start], &cb[start], &cr[start], 1, false},
+            {&interleaved[3 * start], &interleaved[3 * start + 1], &interleaved[3 * start + 2], 3, false},
+            {&y[halfStart], &cbHalf[halfStart / 2], &crHalf[halfStart / 2], 1, true},
+        };
+        for (const YccRow& in : layouts) {
+            uint32_t first = in.halfChroma ? halfStart : start;
+            std::vector<uint8_t> R(width), G(width), B(width);
+            for (uint32_t x = 0; x < width; ++x) {
+                uint32_t i = first + x;
+                R[x] = clamp(y[i] + redFromCrEntry(cr[i]));
+                G[x] = clamp(y[i] + greenFromChromaEntry(cr[i] + cb[i] / 2));
+                B[x] = clamp(y[i] + blueFromCbEntry(cb[i]));
+            }
+            std::vector<uint8_t> r(width), g(width), b(width);
+            convertToRgbRows(t.t, in, width, r.data(), g.data(), b.data());
+            ASSERT_EQ(r, R) << start << " step " << in.step << " half " << in.halfChroma;
+            ASSERT_EQ(g, G) << start << " step " << in.step << " half " << in.halfChroma;
+            ASSERT_EQ(b, B) << start << " step " << in.step << " half " << in.halfChroma;
+
+            std::vector<uint8_t> bgr(3 * width), rgb(3 * width), w15(2 * width), w16(2 * width);
+            for (uint32_t x = 0; x < width; ++x) {
+                bgr[3 * x] = B[x], bgr[3 * x + 1] = G[x], bgr[3 * x + 2] = R[x];
+                rgb[3 * x] = R[x], rgb[3 * x + 1] = G[x], rgb[3 * x + 2] = B[x];
+                int v15 = (R[x] >> 3) << 10 | (G[x] >> 3) << 5 | B[x] >> 3;
+                int v16 = (R[x] >> 3) << 11 | (G[x] >> 2) << 5 | B[x] >> 3;
+                w15[2 * x] = uint8_t(v15), w15[2 * x + 1] = uint8_t(v15 >> 8);
+                w16[2 * x] = uint8_t(v16), w16[2 * x + 1] = uint8_t(v16 >> 8);
+            }
+            auto packed = [&](ConversionVariant v, bool redFirst, size_t bytes) {
+                auto out = pack(t, v, redFirst, in, width);
+                EXPECT_EQ(out[bytes], 0xEE) << "wrote past the row";
+                out.resize(bytes);
+                return out;
+            };
+            EXPECT_EQ(packed(ConversionVariant::direct24, false, bgr.size()), bgr) << start << " step " << in.step;
+            EXPECT_EQ(packed(ConversionVariant::direct24, true, rgb.size()), rgb) << start << " step " << in.step;
+            EXPECT_EQ(packed(ConversionVariant::direct15, false, w15.size()), w15) << start << " step " << in.step;
+            EXPECT_EQ(packed(ConversionVariant::direct16, true, w16.size()), w16) << start << " step " << in.step;
+        }
+    }
+}
