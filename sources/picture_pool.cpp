@@ -1,6 +1,7 @@
 #include "sources/picture_pool.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +51,16 @@ ImageArray* PicturePool::requestImageArray(uint32_t samplesPerRow, uint32_t rowC
     return arrays_.back().get();
 }
 
+// A large picture's rows are written once each, in order: faulting them in 4 KB pages costs
+// a good part of a decoding, so large arrays ask for large pages (only advice; no change if refused).
+static void adviseLargePages(uint8_t* memory, uint64_t bytes) {
+    constexpr uintptr_t kLarge = 2u << 20;
+    if (bytes < 2 * kLarge) return;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + kLarge - 1) & ~(kLarge - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(kLarge - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 static int createTempFile(const std::string& dir) {
     std::string pattern = (dir.empty() ? std::string("/tmp") : dir) + "/glimtXXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
@@ -68,6 +79,7 @@ bool PicturePool::realizeArrays() {
         if (bytes <= limits_.memoryBytes && memoryUsed_ + bytes <= limits_.memoryBytes) {
             a->memory = static_cast<uint8_t*>(std::calloc(1, bytes ? size_t(bytes) : 1));
             if (a->memory) {
+                adviseLargePages(a->memory, bytes);
                 memoryUsed_ += bytes;
                 a->realized = true;
                 continue;
