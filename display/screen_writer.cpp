@@ -22,13 +22,17 @@ namespace {
 constexpr uint16_t kWindow = 0xA000;
 constexpr size_t kMinimumLineBuffer = 2400;
 
-bool shownRow(int32_t a) {
-    const ViewGeometry& g = viewGeometry;
+// The factors of zoomFactor and shrinkFactor, inline: writeRow runs once per screen line.
+inline int32_t zoomOf(const ViewGeometry& g) { return 5 - std::clamp<int32_t>(g.zoomStep, 0, 4); }
+inline int32_t shrinkOf(const ViewGeometry& g) { return std::clamp<int32_t>(g.shrink, 1, 7); }
+
+inline bool shownRowOf(const ViewGeometry& g, int32_t a, int32_t S) {
     if (!g.drawable) return false;
-    const int32_t S = shrinkFactor(g);
-    if (a < g.firstRow || a >= g.endRow || a % S != 0) return false;
+    if (a < g.firstRow || a >= g.endRow || (S != 1 && a % S != 0)) return false;
     return !(screenWriter.useBuffer && screenWriter.pictureComplete == 0);
 }
+
+bool shownRow(int32_t a) { return shownRowOf(viewGeometry, a, shrinkOf(viewGeometry)); }
 
 // Copies `count` bytes to video memory at the 32-bit byte offset `o`, switching the bank at the
 // start and again at every 64 KB boundary the copy crosses.
@@ -202,11 +206,12 @@ void copyPlanarLine(int32_t y, const uint8_t* planes) {
 }
 
 void writeRow(int32_t row, const uint8_t* pixels) {
-    if (!pixels || !shownRow(row)) return;
     const ViewGeometry& g = viewGeometry;
-    const int32_t Z = zoomFactor(g), S = shrinkFactor(g);
+    const int32_t Z = zoomOf(g), S = shrinkOf(g);
+    if (!pixels || !shownRowOf(g, row, S)) return;
     const int depth = screenState.currentDepth;
-    const int32_t y = ((row - g.firstRow) / S) * Z + g.screenY0;
+    const int32_t shownIndex = S == 1 ? row - g.firstRow : (row - g.firstRow) / S;
+    const int32_t y = shownIndex * Z + g.screenY0;
     const uint8_t* p = pixels + size_t(g.firstColumn) * g.bytesPerPixel;
     // Lines past the bottom of the screen belong to no pixel of it.
     const int32_t lines = std::min(Z, g.screenHeight - y);

@@ -14,10 +14,6 @@
 
 namespace pc {
 
-namespace {
-Machine* g_current = nullptr;
-}
-
 Machine::Machine(const MachineConfig& config) : config_(config) {
     chipset_ = makeChipset(config.adapter, config.videoKB);
     if (!chipset_) throw std::invalid_argument("unknown adapter: " + config.adapter);
@@ -36,17 +32,14 @@ Machine::Machine(const MachineConfig& config) : config_(config) {
 }
 
 Machine::~Machine() {
-    if (g_current == this) g_current = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
-void Machine::install(Machine* m) { g_current = m; }
+void Machine::install(Machine* m) { current_ = m; }
 
-Machine& Machine::current() {
-    if (!g_current) throw std::logic_error("no machine installed");
-    return *g_current;
-}
+void Machine::noMachine() { throw std::logic_error("no machine installed"); }
 
-bool Machine::hasCurrent() { return g_current != nullptr; }
+bool Machine::hasCurrent() { return current_ != nullptr; }
 
 void Machine::safePoint(bool programWaits) {
     signals_->deliverPending();

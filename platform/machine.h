@@ -38,7 +38,11 @@ public:
 
     // The machine the C-style API reaches. Tests install the one they build.
     static void install(Machine* m);
-    static Machine& current();
+    // Inline: every port access, BIOS call and window copy of a program goes through it.
+    static Machine& current() {
+        if (!current_) noMachine();
+        return *current_;
+    }
     static bool hasCurrent();
 
     const MachineConfig& config() const { return config_; }
@@ -65,6 +69,9 @@ public:
     Screen scanOut();
 
 private:
+    [[noreturn]] static void noMachine();
+    static inline Machine* current_ = nullptr;
+
     MachineConfig config_;
     std::unique_ptr<PortBus> ports_;
     std::unique_ptr<VgaCore> vga_;

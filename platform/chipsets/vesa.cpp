@@ -4,6 +4,8 @@
 
 #include "platform/chipsets/model_list.h"
 #include "platform/chipsets/vbe.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
 
 namespace pc {
 
@@ -53,6 +55,22 @@ const BiosMode* VesaBoard::known(uint16_t number) const {
 void VesaBoard::bankOffsets(uint32_t& read, uint32_t& write) const {
     read = uint32_t(windowA_) * granularityKB_ * 1024u;
     write = uint32_t(windowB_) * granularityKB_ * 1024u;
+}
+
+void VesaBoard::moveWindows() {
+    const uint32_t unit = uint32_t(granularityKB_) * 1024u;
+    machine_->vga().setBanks(uint32_t(windowA_) * unit, uint32_t(windowB_) * unit);
+}
+
+bool VesaBoard::int10(Regs& r) {
+    // 4F05h BH=00h (set position) for window A or B: the same effect as the extension's branch.
+    if (r.ax == 0x4F05 && r.bx <= 1 && machine_) {
+        (r.bx == 0 ? windowA_ : windowB_) = r.dx;
+        moveWindows();
+        r.ax = vbe::kOk;
+        return true;
+    }
+    return ChipModel::int10(r);
 }
 
 void VesaBoard::resetForModeSet() {

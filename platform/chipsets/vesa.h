@@ -22,6 +22,10 @@ public:
     // A mode's geometry as this board sets it (lines padded as configured).
     ModeGeometry geometryOf(const BiosMode& m) const;
 
+    // Window moves (4F05h) are what programs call most, once or twice per screen line: they are
+    // answered here without the general dispatch; everything else goes the usual way.
+    bool int10(Regs& r) override;
+
 protected:
     bool extension(Regs& r) override;
     void bankOffsets(uint32_t& read, uint32_t& write) const override;
@@ -31,6 +35,8 @@ protected:
 
 private:
     const BiosMode* known(uint16_t number) const;
+    // Points the A000h window at the positions of windows A and B.
+    void moveWindows();
 
     uint16_t granularityKB_ = 64;
     uint32_t lineAlign_ = 1;
