@@ -329,7 +329,7 @@ TEST(BrokenFiles, HugeDeclaredPictureIsRefusedAfterTheHeader) {
 }
 
 TEST(BrokenFiles, TooManyScansAreRefused) {
-    // A multi-scan file whose scans repeat past the limit.
+    // A multi-scan file whose scans repeat thousands of times: refused at the limit, not read on.
     EncodeOptions o;
     o.separateScans = true;
     auto file = encodeJpeg(16, 16, o);
@@ -342,7 +342,7 @@ TEST(BrokenFiles, TooManyScansAreRefused) {
     ASSERT_GT(firstScan, 0u);
     std::vector<uint8_t> scans(file.begin() + long(firstScan), file.end() - 2);
     file.resize(firstScan);
-    for (int i = 0; i < 40; ++i) file.insert(file.end(), scans.begin(), scans.end());
+    for (int i = 0; i < 1000; ++i) file.insert(file.end(), scans.begin(), scans.end());
     file.push_back(0xFF);
     file.push_back(0xD9);
     Harness h;
