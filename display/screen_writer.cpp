@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define GLIMT_X86_VECTORS 1
+#endif
+
 #include "display/card_driver.h"
 #include "display/palette.h"
 #include "display/view_geometry.h"
@@ -71,8 +76,140 @@ inline void movePixel(const uint8_t* src, uint8_t* out, bool last) {
     std::memcpy(out, src, Bytes);
 }
 
+// Shrink 2, the step the view keys reach first, in vector code: every other byte or word is kept
+// by masking and narrowing, every other 3-byte pixel by a byte shuffle where the processor has
+// one. Each returns the columns it did (the caller finishes the line). A block is taken only when
+// every byte it reads belongs to a pixel up to the line's last one, so nothing past a row of
+// exact size is read, and when every byte it stores lies inside the line.
+#ifdef GLIMT_X86_VECTORS
+// The source bytes a line of `columns` pixels at shrink 2 may read: up to its last pixel's.
+inline size_t halvedSourceBytes(int32_t columns, int bytes) { return (size_t(columns - 1) * 2 + 1) * bytes; }
+
+// The same with 32-byte vectors where the processor has them; they stop where a whole wide block
+// no longer fits and the 16-byte loops go on from there.
+inline bool wideVectors() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+__attribute__((target("avx2"))) int32_t halveBytesWide(const uint8_t* src, uint8_t* out, size_t readable) {
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    int32_t x = 0;
+    for (; 2 * size_t(x) + 64 <= readable; x += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * size_t(x)));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * size_t(x) + 32));
+        // The pack works per 16-byte half: put the four 8-byte results back in order.
+        const __m256i packed = _mm256_packus_epi16(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) int32_t halveWordsWide(const uint8_t* src, uint8_t* out, size_t readable) {
+    int32_t x = 0;
+    for (; 4 * size_t(x) + 64 <= readable; x += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * size_t(x)));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * size_t(x) + 32));
+        const __m256i a16 = _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16);
+        const __m256i b16 = _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * size_t(x)),
+                            _mm256_permute4x64_epi64(_mm256_packs_epi32(a16, b16), 0xD8));
+    }
+    return x;
+}
+
+// Eight pixels per step: each 16-byte half does what one step of the 16-byte loop does, then the
+// two 12-byte results are joined (24 bytes stored of 32, the rest overwritten by the next step).
+__attribute__((target("avx2"))) int32_t halveTriplesWide(const uint8_t* src, uint8_t* out, size_t readable,
+                                                         size_t writable) {
+    const __m256i first = _mm256_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 6,
+                                           7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i second = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, -1, -1, -1, -1, -1,
+                                            -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    int32_t x = 0;
+    for (; 6 * size_t(x) + 48 <= readable && 3 * size_t(x) + 32 <= writable; x += 8) {
+        const uint8_t* from = src + 6 * size_t(x);
+        // Halves: source bytes 0-15 and 24-39, then 8-23 and 32-47.
+        const __m256i a = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 24)), 1);
+        const __m256i b = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32)), 1);
+        const __m256i both = _mm256_or_si256(_mm256_shuffle_epi8(a, first), _mm256_shuffle_epi8(b, second));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * size_t(x)), _mm256_permutevar8x32_epi32(both, join));
+    }
+    return x;
+}
+
+int32_t halveBytes(const uint8_t* src, uint8_t* out, int32_t columns) {
+    if (columns <= 0) return 0;
+    const size_t readable = halvedSourceBytes(columns, 1);
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    int32_t x = wideVectors() ? halveBytesWide(src, out, readable) : 0;
+    for (; 2 * size_t(x) + 32 <= readable; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * size_t(x)));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * size_t(x) + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+    }
+    return x;
+}
+
+int32_t halveWords(const uint8_t* src, uint8_t* out, int32_t columns) {
+    if (columns <= 0) return 0;
+    const size_t readable = halvedSourceBytes(columns, 2);
+    int32_t x = wideVectors() ? halveWordsWide(src, out, readable) : 0;
+    for (; 4 * size_t(x) + 32 <= readable; x += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * size_t(x)));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * size_t(x) + 16));
+        // Sign-extending the low word of each double word makes the saturating pack exact.
+        const __m128i a16 = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+        const __m128i b16 = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * size_t(x)), _mm_packs_epi32(a16, b16));
+    }
+    return x;
+}
+
+// Four pixels (12 bytes) per step from source bytes 0-23; 16 bytes are stored, the last four
+// overwritten by the next step, so the final steps are left to the caller.
+__attribute__((target("ssse3"))) int32_t halveTriplesShuffled(const uint8_t* src, uint8_t* out,
+                                                              int32_t columns) {
+    if (columns <= 0) return 0;
+    const size_t readable = halvedSourceBytes(columns, 3);
+    const size_t writable = size_t(columns) * 3;
+    const __m128i first = _mm_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i second = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, -1, -1, -1, -1);
+    int32_t x = wideVectors() ? halveTriplesWide(src, out, readable, writable) : 0;
+    for (; 6 * size_t(x) + 24 <= readable && 3 * size_t(x) + 16 <= writable; x += 4) {
+        const uint8_t* from = src + 6 * size_t(x);
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * size_t(x)),
+                         _mm_or_si128(_mm_shuffle_epi8(a, first), _mm_shuffle_epi8(b, second)));
+    }
+    return x;
+}
+
+int32_t halveTriples(const uint8_t* src, uint8_t* out, int32_t columns) {
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    return shuffles ? halveTriplesShuffled(src, out, columns) : 0;
+}
+#endif
+
 template <int Bytes, int S>
 void shrinkLine(const uint8_t* src, uint8_t* out, int32_t columns) {
+#ifdef GLIMT_X86_VECTORS
+    if constexpr (S == 2) {
+        const int32_t done = Bytes == 1 ? halveBytes(src, out, columns)
+                             : Bytes == 2 ? halveWords(src, out, columns)
+                                          : halveTriples(src, out, columns);
+        src += size_t(done) * S * Bytes;
+        out += size_t(done) * Bytes;
+        columns -= done;
+    }
+#endif
     if constexpr (Bytes < 3) {
         // Byte moves with constant strides: the compiler gathers them with vector shuffles.
         for (int32_t x = 0; x < columns; ++x)

@@ -5,6 +5,7 @@
 // ROM (read only). Everything else reads FFh and ignores writes.
 #include "platform/bda.h"
 #include "platform/bios.h"
+#include "platform/chipset.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/ports.h"
@@ -36,7 +37,10 @@ bool interruptsEnabled() {
 }
 
 void int10(Regs& r) {
-    Machine::current().bios().int10(r);
+    // VideoBios::int10 written out (the chip's BIOS first, then the standard functions): VESA
+    // boards are called here twice per bank switch, so the extra call layer is saved.
+    Machine& m = Machine::current();
+    if (!m.chipset().int10(r)) m.bios().standardInt10(r);
 }
 
 namespace {
