@@ -1,8 +1,10 @@
 // The viewer's life from start to exit: start-up, the setup offer, the text screen and closeDown.
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "display/card_driver.h"
+#include "display/screen_writer.h"
 #include "filelist/file_list.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -23,6 +25,23 @@ namespace {
 void checkPictureExists(const char* name) {
     std::string path = settings::state.currentPath + name;
     if (pc::DosFile* f = pc::fileOpen(path.c_str(), "rb")) pc::fileClose(f);
+}
+
+// The screen writer's line buffer is the one Lbuffer: sized for the widest line of the mode list
+// in use (at least 2400 bytes), again whenever a configuration has been loaded.
+bool sizeLbuffer() {
+    try {
+        display::sizeLineBuffer(settings::state.vs.modeList);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+[[noreturn]] void failLbuffer() {
+    closeDown();
+    settings::dosPrintf("Could not alloc Lbuffer memory\n");
+    pc::exitProgram(kExitFailure);
 }
 
 [[noreturn]] void closeDownAndExit(int code) {
@@ -96,7 +115,7 @@ int drawTitleLine() {
 
 void closeDown() {
     auto& vs = settings::state.vs;
-    state.Lbuffer.reset();
+    std::vector<uint8_t>().swap(display::screenWriter.Lbuffer);
     if (!vs.has(settings::noText)) {
         setupTextScreen();
         pc::setCursorShape(pc::CursorShape::normal);
@@ -122,12 +141,7 @@ int programMain(int argc, char** argv) {
 
     // 1-2: no graphics mode yet; the screen writer's line buffer.
     display::screenState.currentModeIndex = -1;
-    state.Lbuffer.reset(new (std::nothrow) uint8_t[kLbufferBytes]);
-    if (!state.Lbuffer) {
-        closeDown();
-        settings::dosPrintf("Could not alloc Lbuffer memory\n");
-        pc::exitProgram(kExitFailure);
-    }
+    if (!sizeLbuffer()) failLbuffer();
     // 3: decoder start-up values.
     if (state.seams.setJpegInputBufferSize) state.seams.setJpegInputBufferSize(8192);
     if (state.seams.resetPictureState) state.seams.resetPictureState();
@@ -156,6 +170,7 @@ int programMain(int argc, char** argv) {
     }
     // 9.
     state.configFound = settings::loadConfiguration(nullptr);
+    if (!sizeLbuffer()) failLbuffer();
 
     // 10: the command line.
     for (int i = 1; i < argc; ++i) {
@@ -184,7 +199,8 @@ int programMain(int argc, char** argv) {
         settings::dosPrintf("\nYou must run cardprep before you can use glimt\n");
         pc::exitProgram(kExitFailure);
     }
-    // 14.
+    // 14: a configuration loaded by an option or after the setup program may hold wider modes.
+    if (!sizeLbuffer()) failLbuffer();
     settings::state.slideMode = 0;
     if (state.seams.fileSelectionScreen) state.seams.fileSelectionScreen();
     closeDown();

@@ -96,6 +96,8 @@ void writeColourRowsOp(DecodeSession&, int n, sources::RowSet& rows) {
 }
 void writeNoRowsOp(DecodeSession&, int n, sources::RowSet&) { display::writeNoRows(n); }
 
+// The writer converts through its own line buffer, which computeViewGeometry may reallocate when a
+// view key changes the geometry; so no pointer into it is handed to the conversion.
 void jpegWriteRow(int32_t row, const uint8_t* pixels, uint8_t*) { display::writeRow(row, pixels); }
 bool jpegAdjust(uint8_t& high, uint8_t& middle, uint8_t& low) {
     display::AdjustedColour a = display::adjustColour(low, middle, high);
@@ -520,7 +522,7 @@ void selectOutput(DecodeSession& s) {
     j.keepRows = w.keepRows;
     j.keptRows = array;
     j.keptRowCounter = &w.keptRowCounter;
-    j.Lbuffer = w.Lbuffer.data();
+    j.Lbuffer = nullptr;
     j.writeRow = jpegWriteRow;
     j.adjustColour = jpegAdjust;
     // 8.

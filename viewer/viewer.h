@@ -16,8 +16,6 @@ constexpr const char* kVersion = "3.0l";
 constexpr const char* kVersionDate = "Feburary 15, 1994";
 constexpr const char* kJpegVersion = "4A 18-Feb-93";
 constexpr const char* kJpegNotice = "This software is based in part on the work of the Independent JPEG Group";
-// The screen writer's line buffer: comfortably more than the widest line of any mode needs.
-constexpr size_t kLbufferBytes = 8192;
 
 // The list geometry the text screen allows (recomputed by setupTextScreen and the title line).
 struct ListLayout {
@@ -44,7 +42,6 @@ struct Seams {
 };
 
 struct State {
-    std::unique_ptr<uint8_t[]> Lbuffer;
     int16_t configFound = 0;
     std::string nameOverride;
     std::string titleOverride;
