@@ -15,15 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "display/card_driver.h"
-#include "display/screen_writer.h"
-#include "filelist/file_list.h"
-#include "platform/bda.h"
-#include "platform/machine.h"
-#include "settings/settings.h"
-#include "tests/viewing/viewing_fixture.h"
-#include "viewer/picture.h"
-#include "viewer/viewer.h"
+#include "tests/viewing/in_process.h"
 
 namespace viewing_test {
 namespace {
@@ -112,22 +104,6 @@ Prediction predict(const Entry& e) {
 // The DAC keeps 6 bits of each palette value; the scan-out widens them again.
 int dacRound(int v) { return ((v >> 2) << 2) | ((v >> 2) >> 4); }
 
-// Takes the screen when the view keys first wait, then leaves every wait with Esc.
-class ShotAtFirstWait : public pc::Frontend {
-public:
-    void present(pc::Machine&) override {}
-    void pumpInput(pc::Machine& m, bool programWaits) override {
-        if (!programWaits) return;
-        if (waits++ == 0) screen = m.scanOut();
-        m.bda().pushKey(0x011B);
-    }
-    void tone(pc::Machine&, uint32_t hz, uint32_t ms) override { tones.push_back({hz, ms}); }
-    void finish(pc::Machine&, int) override {}
-    pc::Screen screen;
-    int waits = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> tones;
-};
-
 // The largest modes of the VESA board, full colour and 256 colours.
 const std::vector<VideoMode> kCorpusModes = {
     k640x480x24,
@@ -140,41 +116,18 @@ const std::vector<VideoMode> kCorpusModes = {
     vesa(1280, 1024, display::depth8, 0x107, 1280),
 };
 
-class CorpusViewing : public Viewing, public ::testing::WithParamInterface<Entry> {
+class CorpusViewing : public InProcess, public ::testing::WithParamInterface<Entry> {
 protected:
     void SetUp() override {
-        Viewing::SetUp();
+        InProcess::SetUp();
         if (HasFatalFailure()) return;
         writeConfig(kCorpusModes, [](settings::ViewerSettings& v) {
             v.set(settings::shrinkEnabled, false);
             v.set(settings::highQuality, true);
             v.twiddle = 0;
         });
-        pc::MachineConfig cfg;
-        cfg.adapter = "vesa";
-        cfg.videoKB = 4096;
-        cfg.virtualClock = true;
-        cfg.drives = "C=" + (base_ / "c").string();
-        machine_ = std::make_unique<pc::Machine>(cfg);
-        machine_->setFrontend(&frontend_);
-        pc::Machine::install(machine_.get());
-
-        settings::resetState();
-        filelist::resetState();
-        viewer::resetState();
-        settings::state.currentPath = settings::state.startDirectory = "C:\\";
-        ASSERT_EQ(settings::loadConfiguration(nullptr), settings::kConfigStandard);
-        display::screenState.currentModeIndex = -1;
-        display::sizeLineBuffer(settings::state.vs.modeList);
+        boot();
     }
-    void TearDown() override {
-        pc::Machine::install(nullptr);
-        machine_.reset();
-        Viewing::TearDown();
-    }
-
-    ShotAtFirstWait frontend_;
-    std::unique_ptr<pc::Machine> machine_;
 };
 
 TEST_P(CorpusViewing, ShowsTheReferenceDecode) {
@@ -185,16 +138,16 @@ TEST_P(CorpusViewing, ShowsTheReferenceDecode) {
     const std::string name = "PIC." + std::string(e.format == "jpeg" ? "JPG" : e.format);
     ASSERT_EQ(symlink((kCorpus + "/" + e.path).c_str(), (base_ / "c" / name).c_str()), 0);
 
-    viewer::viewFile(name.c_str());
+    view(name);
 
-    const bool failed = std::count(frontend_.tones.begin(), frontend_.tones.end(), std::make_pair(45u, 450u)) > 0;
+    const bool failed = frontend_.failureTone();
     if (want.what == Prediction::refused) {
         EXPECT_TRUE(failed) << "a file our readers refuse is reported";
         return;
     }
     ASSERT_FALSE(failed) << "failure or warning tone for a valid file";
-    ASSERT_EQ(frontend_.waits, 1) << "the view keys wait once, and nothing else does";
-    const pc::Screen& s = frontend_.screen;
+    ASSERT_EQ(frontend_.screens.size(), 1u) << "the view keys wait once, and nothing else does";
+    const pc::Screen& s = frontend_.screens[0];
     ASSERT_FALSE(s.text);
     ASSERT_EQ(s.depthBits, want.palette ? 8 : 24);
     if (want.what == Prediction::notCompared) return;

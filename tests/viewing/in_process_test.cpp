@@ -1,0 +1,227 @@
+// Picture viewing driven in-process where the command line cannot show it: the video-mode menu
+// (command-line pictures are shown without it), the lock of a screen height, what leaving a picture
+// tells the caller, a colour JPEG in a 16-colour mode and the list file of the start directory.
+#include <cstdio>
+
+#include <jpeglib.h>  // after cstdio: it uses FILE and size_t without including them
+#include <set>
+
+#include "display/palette.h"
+#include "tests/viewing/in_process.h"
+
+namespace viewing_test {
+namespace {
+
+// A baseline colour JPEG of the picture, through libjpeg (quality 95, 4:2:0).
+std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(p.width);
+    c.image_height = JDIMENSION(p.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&p.rgb[size_t(c.next_scanline) * p.width * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> bytes(out, out + size);
+    free(out);
+    return bytes;
+}
+
+// The screen line holding `what`, or -1.
+int lineWith(const pc::Screen& s, const std::string& what) {
+    std::string text = screenText(s);
+    size_t at = text.find(what);
+    if (at == std::string::npos) return -1;
+    return int(std::count(text.begin(), text.begin() + long(at), '\n'));
+}
+// The text colour of the first character of `what` on the screen, or -1.
+int colourOf(const pc::Screen& s, const std::string& what) {
+    const int row = lineWith(s, what);
+    if (row < 0) return -1;
+    std::string line;
+    for (int col = 0; col < s.columns; ++col) line += char(s.cells[size_t(row) * s.columns + col] & 0xFF);
+    size_t col = line.find(what);
+    if (col == std::string::npos) return -1;
+    return (s.cells[size_t(row) * s.columns + col + what.find_first_not_of(' ')] >> 8) & 0x0F;
+}
+constexpr int kLightMagenta = 13, kLightRed = 12, kLightGrey = 7;
+
+TEST_F(InProcess, VideoModeMenuListsTheCandidatesShowsItsHelpAndChoosesTheHighlightedMode) {
+    writeConfig({k640x480x24, k800x600x24, k640x480x8}, [](settings::ViewerSettings& v) {
+        v.set(settings::previewMenu, true);
+    });
+    put("pic.ppm", tools::writePpm(gradient(100, 80)));
+    boot();
+    view("pic.ppm", {kF1, key('x'), kDown, kEnter});
+    ASSERT_EQ(frontend_.screens.size(), 5u);  // menu, help, menu, menu, picture
+    const pc::Screen& menu = frontend_.screens[0];
+    std::string text = screenText(menu);
+    EXPECT_TRUE(has(text, "File:    pic.ppm,  100 *   80, color")) << text;
+    EXPECT_TRUE(has(text, "Video modes (K locks):")) << text;
+    // One candidate per height, the deepest first: the 8-bit 640 x 480 mode is not offered.
+    ASSERT_GE(lineWith(menu, " 640     480"), 0) << text;
+    ASSERT_GE(lineWith(menu, " 800     600"), 0) << text;
+    EXPECT_EQ(lineWith(menu, "256 colors"), -1) << text;
+    // The best fit is highlighted.
+    EXPECT_EQ(colourOf(menu, " 640     480"), kLightMagenta);
+    EXPECT_EQ(colourOf(menu, " 800     600"), kLightGrey);
+
+    std::string help = screenText(frontend_.screens[1]);
+    for (const char* line : {"up/down arrow - select a video mode", "enter - check out that picture", "escape - exit",
+                             "P - Panning", "S - adjust Shrinking", "D - Dithering", "G - Grayscale colorspace",
+                             "Q - one / two pass Quantizer", "M - this menu on/off", "E - End of pic. beep",
+                             "K - lock a video mode", "L - Lockout of SVGA modes for jpegs"})
+        EXPECT_TRUE(has(help, line)) << line << "\n" << help;
+
+    EXPECT_EQ(colourOf(frontend_.screens[3], " 800     600"), kLightMagenta);  // Down moved the cursor
+    const pc::Screen& shown = frontend_.screens[4];
+    EXPECT_FALSE(shown.text);
+    EXPECT_EQ(shown.width, 800);
+    EXPECT_EQ(frontend_.extraEscapes, 1);  // only the view keys needed one more key
+}
+
+TEST_F(InProcess, EscapeInTheMenuAbandonsThePictureSilently) {
+    writeConfig({k640x480x24}, [](settings::ViewerSettings& v) { v.set(settings::previewMenu, true); });
+    put("pic.ppm", tools::writePpm(gradient(100, 80)));
+    boot();
+    EXPECT_EQ(view("pic.ppm", {kEsc}), 0);
+    ASSERT_EQ(frontend_.screens.size(), 1u);  // no wait after the menu
+    EXPECT_TRUE(frontend_.tones.empty());
+    EXPECT_EQ(frontend_.extraEscapes, 0);
+}
+
+TEST_F(InProcess, EInTheMenuChangesNothing) {
+    writeConfig({k640x480x24, k800x600x24}, [](settings::ViewerSettings& v) {
+        v.set(settings::previewMenu, true);
+        v.set(settings::beep, false);
+    });
+    put("pic.ppm", tools::writePpm(gradient(100, 80)));
+    boot();
+    const settings::ViewerSettings before = settings::state.vs;
+    view("pic.ppm", {key('E'), key('e'), kEnter});
+    ASSERT_EQ(frontend_.screens.size(), 4u);
+    EXPECT_EQ(screenText(frontend_.screens[0]), screenText(frontend_.screens[1]));
+    EXPECT_EQ(screenText(frontend_.screens[0]), screenText(frontend_.screens[2]));
+    EXPECT_EQ(settings::state.vs.viewFlags, before.viewFlags);
+    EXPECT_EQ(settings::state.vs.listFlags, before.listFlags);
+    EXPECT_EQ(settings::state.vs.extraFlags, before.extraFlags);
+    EXPECT_TRUE(frontend_.tones.empty());  // the end-of-picture beep stays off
+}
+
+TEST_F(InProcess, KLocksSixHundredLinesForEveryLaterPicture) {
+    writeConfig({k640x480x24, k800x600x24, vesa(1024, 768, display::depth24, 0x118, 3072)},
+                [](settings::ViewerSettings& v) {
+                    v.set(settings::previewMenu, true);
+                    v.set(settings::shrinkEnabled, false);
+                    v.twiddle = 0;
+                });
+    put("small.ppm", tools::writePpm(gradient(100, 80)));
+    put("big.ppm", tools::writePpm(gradient(1000, 700)));
+    boot();
+    view("small.ppm", {kDown, key('K'), kEnter});
+    ASSERT_EQ(frontend_.screens.size(), 4u);
+    const pc::Screen& locked = frontend_.screens[2];
+    EXPECT_TRUE(has(screenText(locked), "Video modes (K unlocks):")) << screenText(locked);
+    EXPECT_EQ(colourOf(locked, " 800     600"), kLightRed);
+    EXPECT_EQ(colourOf(locked, " 640     480"), kLightGrey);  // no cursor while a height is locked
+    EXPECT_EQ(frontend_.screens[3].width, 800);
+    EXPECT_EQ(settings::state.vs.lockedHeight, 600);
+
+    // Later pictures, without the menu: the lock wins over the best fit (1024 x 768 here).
+    settings::state.vs.set(settings::previewMenu, false);
+    for (const char* name : {"big.ppm", "small.ppm"}) {
+        view(name);
+        EXPECT_EQ(lastScreen().width, 800) << name;
+        EXPECT_EQ(lastScreen().height, 600) << name;
+    }
+}
+
+TEST_F(InProcess, LeavingAPictureTellsTheCallerWhereToGo) {
+    writeConfig({k640x480x24});
+    put("pic.ppm", tools::writePpm(gradient(40, 30)));
+    boot();
+    struct Case {
+        uint16_t key;
+        int direction;
+    } cases[] = {{kEsc, 0}, {key('N'), 1}, {key('n'), 1}, {kEnter, 1}, {key('P'), -1}, {key('p'), -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(view("pic.ppm", {key('x'), c.key}), c.direction) << "key " << std::hex << c.key;
+        EXPECT_EQ(frontend_.extraEscapes, 0);  // "x" did not leave; the key did
+    }
+}
+
+TEST_F(InProcess, ColourJpegInASixteenColourModeIsQuantized) {
+    writeConfig({k640x480x4});
+    tools::RgbPicture p = gradient(64, 48);
+    put("pic.jpg", writeJpeg(p));
+    boot();
+    view("pic.jpg");
+    ASSERT_FALSE(frontend_.failureTone());
+    const pc::Screen& s = lastScreen();
+    ASSERT_EQ(s.depthBits, 4);
+    std::set<uint32_t> colours;
+    bool colour = false;
+    const int x0 = (640 - 64) / 2, y0 = (480 - 48) / 2;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* c = &s.rgb[(size_t(y0 + y) * s.width + x0 + x) * 3];
+            colours.insert(uint32_t(c[0]) << 16 | c[1] << 8 | c[2]);
+            if (c[0] != c[1] || c[1] != c[2]) colour = true;
+        }
+    EXPECT_LE(colours.size(), 16u);
+    EXPECT_GE(colours.size(), 8u);  // a reduction, not one flat colour
+    EXPECT_TRUE(colour) << "quantized to colours, not to greys";
+}
+
+// A list-file record: name, depth, shrink, the three offsets, contrast, brightness, view words.
+std::vector<uint8_t> listRecord(const std::string& name, int8_t offset1) {
+    std::vector<uint8_t> r(28, 0);
+    std::copy(name.begin(), name.end(), r.begin());
+    r[13] = display::depth24;
+    r[14] = 1;
+    r[15] = uint8_t(offset1);
+    return r;
+}
+
+TEST_F(InProcess, ListFileOfTheStartDirectoryServesWhenTheCurrentOneHasNone) {
+    writeConfig({k640x480x24}, [](settings::ViewerSettings& v) { v.set(settings::useDefaultsFile, true); });
+    fs::create_directories(base_ / "c" / "sub");
+    put("sub/pic.ppm", tools::writePpm(gradient(40, 30)));
+    boot("C:\\SUB\\");
+    view("pic.ppm");
+    const std::vector<uint8_t> neutral = lastScreen().rgb;
+    EXPECT_EQ(viewer::picture.listRecordFound, 0);
+
+    const std::vector<uint8_t> startRecord = listRecord("PIC.PPM", 40);
+    put("glimt.vu", startRecord);
+    view("pic.ppm", {key('S')});
+    EXPECT_EQ(viewer::picture.listRecordFound, 1);
+    EXPECT_EQ(display::palette.offset1, 40);
+    EXPECT_NE(frontend_.screens[frontend_.screens.size() - 2].rgb, neutral);
+    // S writes into the current directory; the start directory's file stays as it was.
+    std::vector<uint8_t> own = fileBytes("sub/glimt.vu");
+    ASSERT_EQ(own.size(), 28u);
+    EXPECT_EQ(own[15], 40);
+    EXPECT_EQ(fileBytes("glimt.vu"), startRecord);
+
+    // A list file of its own, even without this picture, is the one read.
+    put("sub/glimt.vu", listRecord("OTHER.PPM", 80));
+    view("pic.ppm");
+    EXPECT_EQ(viewer::picture.listRecordFound, 0);
+    EXPECT_EQ(lastScreen().rgb, neutral);
+}
+
+}  // namespace
+}  // namespace viewing_test
