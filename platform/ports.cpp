@@ -21,6 +21,10 @@ void PortBus::rawOut(uint16_t port, uint8_t value) {
 }
 
 void PortBus::record(PortAccess a) {
+    // Without a log or observers (a program running, not a test watching) an access costs no
+    // more than this test: bank switches make several accesses per screen line.
+    if (!logging_ && observers_.empty()) [[likely]]
+        return;
     if (logging_) log_.push_back(a);
     for (auto& o : observers_) o(a);
 }

@@ -33,6 +33,17 @@ ChipModel::ChipModel(std::string name, uint32_t videoKB, std::vector<RegDesc> re
       extPort_(extPort) {
     values_.reserve(regs_.size());
     for (const RegDesc& d : regs_) values_.push_back(d.reset);
+    for (auto& file : indexed_) file.fill(-1);
+    // The first entry of a register wins, as a search from the start would find it.
+    for (size_t i = 0; i < regs_.size(); ++i) {
+        const RegDesc& d = regs_[i];
+        if (d.file == RegFile::port) {
+            if (find(RegFile::port, d.index) < 0) ownPorts_.emplace_back(d.index, int16_t(i));
+        } else if (d.index < 256) {
+            int16_t& at = indexed_[size_t(d.file)][d.index];
+            if (at < 0) at = int16_t(i);
+        }
+    }
 }
 
 void ChipModel::attach(Machine& m) {
@@ -42,6 +53,13 @@ void ChipModel::attach(Machine& m) {
 }
 
 int ChipModel::find(RegFile file, uint16_t index) const {
+    if (file == RegFile::port) {
+        for (const auto& [port, i] : ownPorts_)
+            if (port == index) return i;
+        return -1;
+    }
+    if (index < 256) return indexed_[size_t(file)][index];
+    // Indexed files select with 8 bits; a wider table index is only reached by the models' own code.
     for (size_t i = 0; i < regs_.size(); ++i)
         if (regs_[i].file == file && regs_[i].index == index) return int(i);
     return -1;

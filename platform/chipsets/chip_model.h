@@ -14,6 +14,7 @@
 // leaves open, as the real ROMs do, then routes the window anew.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -118,6 +119,10 @@ private:
     std::string name_;
     uint32_t videoKB_;
     std::vector<RegDesc> regs_;
+    // Where each register sits in regs_, so that a port access finds it without a search: by
+    // index for the indexed files (seq, gc, crtc, ext; -1 none), and the few own ports by number.
+    std::array<std::array<int16_t, 256>, 4> indexed_;
+    std::vector<std::pair<uint16_t, int16_t>> ownPorts_;
     std::vector<uint8_t> values_;
     std::vector<BiosMode> modes_;
     uint16_t extPort_;
