@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override {
         machine.setFrontend(nullptr);
+        front.reset();
         pc::Machine::install(nullptr);
     }
     SDL_Event key(SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
