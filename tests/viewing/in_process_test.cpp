@@ -63,6 +63,9 @@ TEST_F(InProcess, VideoModeMenuListsTheCandidatesShowsItsHelpAndChoosesTheHighli
         v.set(settings::previewMenu, true);
     });
     put("pic.ppm", tools::writePpm(gradient(100, 80)));
+    const std::string description = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
+    const std::string line = "pic.ppm " + description + "\r\n";
+    put("DESCRIPT.ION", std::vector<uint8_t>(line.begin(), line.end()));
     boot();
     view("pic.ppm", {kF1, key('x'), kDown, kEnter});
     ASSERT_EQ(frontend_.screens.size(), 5u);  // menu, help, menu, menu, picture
@@ -70,6 +73,9 @@ TEST_F(InProcess, VideoModeMenuListsTheCandidatesShowsItsHelpAndChoosesTheHighli
     std::string text = screenText(menu);
     EXPECT_TRUE(has(text, "File:    pic.ppm,  100 *   80, color")) << text;
     EXPECT_TRUE(has(text, "Video modes (K locks):")) << text;
+    // The description, cut to 56 characters.
+    EXPECT_TRUE(has(text, description.substr(0, 56))) << text;
+    EXPECT_FALSE(has(text, description.substr(0, 57))) << text;
     // One candidate per height, the deepest first: the 8-bit 640 x 480 mode is not offered.
     ASSERT_GE(lineWith(menu, " 640     480"), 0) << text;
     ASSERT_GE(lineWith(menu, " 800     600"), 0) << text;
@@ -183,6 +189,29 @@ TEST_F(InProcess, ColourJpegInASixteenColourModeIsQuantized) {
     EXPECT_LE(colours.size(), 16u);
     EXPECT_GE(colours.size(), 8u);  // a reduction, not one flat colour
     EXPECT_TRUE(colour) << "quantized to colours, not to greys";
+}
+
+TEST_F(InProcess, TitleShowsTheWholeFortyCharacterDescription) {
+    writeConfig({k640x480x24}, [](settings::ViewerSettings& v) { v.set(settings::titleLine, true); });
+    tools::RgbPicture black = gradient(640, 480);
+    std::fill(black.rgb.begin(), black.rgb.end(), 0);
+    put("pic.ppm", tools::writePpm(black));
+    const std::string line = "pic.ppm 0123456789012345678901234567890123456789\r\n";
+    put("DESCRIPT.ION", std::vector<uint8_t>(line.begin(), line.end()));
+    boot();
+    view("pic.ppm");
+    const pc::Screen& s = lastScreen();
+    // 40 characters of 8 pixels centred: x 160 to 479, from line 10; the list's 29 would end at 435.
+    int left = s.width, right = -1;
+    for (int y = 10; y < 26; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (s.rgb[(size_t(y) * s.width + x) * 3] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GE(left, 160);
+    EXPECT_GT(right, 471);  // inside the last character's cell
+    EXPECT_LT(right, 480);
 }
 
 // A list-file record: name, depth, shrink, the three offsets, contrast, brightness, view words.
