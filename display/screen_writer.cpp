@@ -85,8 +85,8 @@ inline void movePixel(const uint8_t* src, uint8_t* out, bool last) {
 // The source bytes a line of `columns` pixels at shrink 2 may read: up to its last pixel's.
 inline size_t halvedSourceBytes(int32_t columns, int bytes) { return (size_t(columns - 1) * 2 + 1) * bytes; }
 
-// The same with 32-byte vectors where the processor has them; they stop where a whole wide block
-// no longer fits and the 16-byte loops go on from there.
+// 32-byte forms of the 16-byte loops below, where the processor has them: they stop where a whole
+// wide block no longer fits and the 16-byte loops go on from there.
 inline bool wideVectors() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
