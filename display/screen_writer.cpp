@@ -221,11 +221,37 @@ void shrinkLine(const uint8_t* src, uint8_t* out, int32_t columns) {
         movePixel<Bytes>(src + size_t(columns - 1) * S * Bytes, out + size_t(columns - 1) * Bytes, true);
 }
 
+#ifdef GLIMT_X86_VECTORS
+// Zoom x2 of 3-byte pixels: four source pixels (one 16-byte load) become eight, by two byte
+// shuffles. Blocks stay below the line's last source pixel, whose bytes end the row; returns the
+// source pixels done.
+__attribute__((target("ssse3"))) int32_t doubleTriplesShuffled(const uint8_t* src, uint8_t* out, int32_t last) {
+    const __m128i low = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6);
+    const __m128i high = _mm_setr_epi8(7, 8, 9, 10, 11, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1);
+    int32_t x = 0;
+    for (; 3 * size_t(x) + 16 <= 3 * size_t(last); x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * size_t(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 6 * size_t(x)), _mm_shuffle_epi8(a, low));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6 * size_t(x) + 16), _mm_shuffle_epi8(a, high));
+    }
+    return x;
+}
+
+int32_t doubleTriples(const uint8_t* src, uint8_t* out, int32_t last) {
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    return shuffles && last > 0 ? doubleTriplesShuffled(src, out, last) : 0;
+}
+#endif
+
 template <int Bytes, int Z>
 void zoomLine(const uint8_t* src, uint8_t* out, int32_t columns) {
     // The line's last source pixel is the last of the row it reads: it moves without a spare byte.
     const int32_t last = (columns - 1) / Z;
-    for (int32_t x = 0; x < last; ++x)
+    int32_t first = 0;
+#ifdef GLIMT_X86_VECTORS
+    if constexpr (Bytes == 3 && Z == 2) first = doubleTriples(src, out, last);
+#endif
+    for (int32_t x = first; x < last; ++x)
         for (int z = 0; z < Z; ++z) movePixel<Bytes>(src + size_t(x) * Bytes, out + size_t(x * Z + z) * Bytes, false);
     for (int32_t x = last * Z; x < columns; ++x) movePixel<Bytes>(src + size_t(last) * Bytes, out + size_t(x) * Bytes, true);
 }

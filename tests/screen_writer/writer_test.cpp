@@ -453,32 +453,42 @@ TEST_F(WriterTest, TwentyFourBitLinesEndOnTheRowsLastByte) {
     }
 }
 
-TEST_F(WriterTest, HalvedLinesOfEveryWidthTakeEveryOtherPixelAndStayInsideTheRow) {
-    // Shrink 2 goes through blocks of several pixels at once and finishes the line one pixel at a
-    // time; widths around the block sizes put the last block and the tail at every position. Each
-    // row is its own allocation of exactly pictureRowBytes, so a read past it is caught.
+TEST_F(WriterTest, HalvedAndDoubledLinesOfEveryWidthStayInsideTheRow) {
+    // Shrink 2 and zoom x2 go through blocks of several pixels at once and finish the line one
+    // pixel at a time; widths around the block sizes put the last block and the tail at every
+    // position. Each row is its own allocation of exactly pictureRowBytes, so a read past it is
+    // caught.
+    const struct {
+        int shrink, zoomStep;
+    } scales[] = {{2, 4}, {1, 3}};
     for (int depth : {depth8, depth16, depth24}) {
         const int32_t bpp = bytesPerPixel(depth);
-        for (int32_t width : {2, 3, 9, 15, 16, 17, 31, 32, 33, 34, 35, 47, 48, 49, 63, 64, 65, 66, 67, 201}) {
-            SCOPED_TRACE(::testing::Message() << "depth " << depth << " width " << width);
-            boot("vesa", 4096);
-            enter(vesaMode(depth), width, 4);
-            viewGeometry.shrink = 2;
-            computeViewGeometry();
-            const ViewGeometry& g = viewGeometry;
-            ASSERT_EQ(g.firstRow, 0);
-            ASSERT_EQ(g.firstColumn, 0);
-            const size_t rowBytes = size_t(width) * bpp;
-            std::unique_ptr<uint8_t[]> row(new uint8_t[rowBytes]);
-            for (size_t b = 0; b < rowBytes; ++b) row[b] = uint8_t(b * 7 + 3 + (b >> 8));
-            writeRow(0, row.get());
-            const uint32_t start = uint32_t(g.screenY0) * cardDriver.lineStride + uint32_t(g.screenX0) * bpp;
-            const int32_t shown = width / 2;  // an odd last column has no partner and is not shown
-            ASSERT_EQ(g.screenXEnd - g.screenX0, shown);
-            for (int32_t x = 0; x < shown; ++x)
-                for (int32_t b = 0; b < bpp; ++b)
-                    ASSERT_EQ(vramByte(start + uint32_t(x * bpp + b)), row[size_t(2 * x * bpp + b)]) << "pixel " << x;
-            EXPECT_EQ(vramByte(start + uint32_t(shown * bpp)), 0) << "past the line";
+        for (const auto& scale : scales) {
+            const int32_t S = scale.shrink, Z = 5 - scale.zoomStep;
+            for (int32_t width : {2, 3, 9, 15, 16, 17, 31, 32, 33, 34, 35, 47, 48, 49, 63, 64, 65, 66, 67, 201}) {
+                SCOPED_TRACE(::testing::Message() << "depth " << depth << " S " << S << " Z " << Z << " width " << width);
+                boot("vesa", 4096);
+                enter(vesaMode(depth), width, 4);
+                viewGeometry.shrink = S;
+                viewGeometry.zoomStep = scale.zoomStep;
+                computeViewGeometry();
+                const ViewGeometry& g = viewGeometry;
+                ASSERT_EQ(g.firstRow, 0);
+                ASSERT_EQ(g.firstColumn, 0);
+                const size_t rowBytes = size_t(width) * bpp;
+                std::unique_ptr<uint8_t[]> row(new uint8_t[rowBytes]);
+                for (size_t b = 0; b < rowBytes; ++b) row[b] = uint8_t(b * 7 + 3 + (b >> 8));
+                writeRow(0, row.get());
+                const uint32_t start = uint32_t(g.screenY0) * cardDriver.lineStride + uint32_t(g.screenX0) * bpp;
+                // At shrink 2 an odd last column has no partner and is not shown.
+                const int32_t shown = width / S * Z;
+                ASSERT_EQ(g.screenXEnd - g.screenX0, shown);
+                for (int32_t x = 0; x < shown; ++x)
+                    for (int32_t b = 0; b < bpp; ++b)
+                        ASSERT_EQ(vramByte(start + uint32_t(x * bpp + b)), row[size_t((x / Z) * S * bpp + b)])
+                            << "pixel " << x;
+                EXPECT_EQ(vramByte(start + uint32_t(shown * bpp)), 0) << "past the line";
+            }
         }
     }
 }
