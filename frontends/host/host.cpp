@@ -122,8 +122,6 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
         return 0;
     }
 
-    std::unique_ptr<pc::Frontend> live;
-    std::string display = chooseFrontend(opts, programName, live);
     std::vector<headless::ScriptToken> script;
     if (!headless::parseKeyScript(opts.keys, script, error)) {
         std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
@@ -137,6 +135,10 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
         return pc::kHostUsageExit;
     }
 
+    // Chosen after the checks above, so that their messages are not lost on a terminal's
+    // alternate screen.
+    std::unique_ptr<pc::Frontend> live;
+    std::string display = chooseFrontend(opts, programName, live);
     pc::MachineConfig cfg;
     cfg.adapter = opts.adapter;
     cfg.videoKB = opts.videoKB;
@@ -147,6 +149,7 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
     try {
         machine = std::make_unique<pc::Machine>(cfg);
     } catch (const std::exception& e) {
+        live.reset();  // the terminal back as it was before the message
         std::fprintf(stderr, "%s: cannot build the virtual PC: %s\n", programName, e.what());
         return pc::kHostUsageExit;
     }
