@@ -347,12 +347,16 @@ size_t lineBufferBytesFor(const ModeList& modes) {
 
 void sizeLineBuffer(const ModeList& modes) { screenWriter.Lbuffer.assign(lineBufferBytesFor(modes), 0); }
 
-void copyLine(int32_t y, const uint8_t* data) {
-    const ViewGeometry& g = viewGeometry;
+namespace {
+// copyLine's body, inline in writeRow's loops.
+inline void copyPackedLine(const ViewGeometry& g, int32_t y, const uint8_t* data) {
     if (y < 0 || g.screenRowBytes <= 0) return;
     uint32_t o = uint32_t(y) * cardDriver.lineStride + uint32_t(g.screenX0) * uint32_t(g.bytesPerPixel);
     copyAcrossBanks(o, data, uint32_t(g.screenRowBytes));
 }
+}  // namespace
+
+void copyLine(int32_t y, const uint8_t* data) { copyPackedLine(viewGeometry, y, data); }
 
 void copyPlanarLine(int32_t y, const uint8_t* planes) {
     const ViewGeometry& g = viewGeometry;
@@ -381,7 +385,7 @@ void writeRow(int32_t row, const uint8_t* pixels) {
     if (lines <= 0) return;
 
     if (Z == 1 && S == 1 && depth != depth4) {
-        copyLine(y, p);
+        copyPackedLine(g, y, p);
         return;
     }
     uint8_t* line = screenWriter.Lbuffer.data();
@@ -404,7 +408,7 @@ void writeRow(int32_t row, const uint8_t* pixels) {
         if (depth == depth4) {
             copyPlanarLine(y + i, line);
         } else {
-            copyLine(y + i, line);
+            copyPackedLine(g, y + i, line);
         }
     }
 }
