@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/headless/dumps.h"
 #include "frontends/window/screen_geometry.h"
-#include "frontends/window/text_codec.h"
 #include "platform/bda.h"
 #include "platform/machine.h"
 #include "platform/signals.h"
@@ -338,9 +338,8 @@ void TerminalFrontend::finish(pc::Machine& m, int) {
     restoreTerminal();
     // What a program leaves on its text screen stays in view after it ends (a nested program's
     // parent shows its own screen instead).
-    if (g_nested || !s.text || s.columns <= 0 || s.cells.size() < size_t(s.columns) * size_t(s.rows)) return;
-    std::vector<std::string> lines;
-    for (int y = 0; y < s.rows; ++y) lines.push_back(rowText(&s.cells[size_t(y) * size_t(s.columns)], s.columns));
+    if (g_nested || !s.text) return;
+    std::vector<std::string> lines = headless::textLines(s);
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     std::string out;
     for (const std::string& l : lines) out += l + "\n";

@@ -1,13 +1,13 @@
 #include "frontends/window/screenshot.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
 
-#include <csetjmp>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+
+#include "frontends/headless/dumps.h"
 
 namespace frontend {
 
@@ -19,59 +19,13 @@ std::string screenshotName(std::time_t when) {
     return buf;
 }
 
-namespace {
-
-// libpng reports errors by long-jumping; this function owns no C++ object with a destructor, so
-// the jump skips nothing that needs cleaning up.
-bool encodePng(FILE* f, int width, int height, const uint8_t* rgb, char* message, size_t messageSize) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        std::snprintf(message, messageSize, "cannot encode the picture");
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, rgb + size_t(y) * size_t(width) * 3);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-}  // namespace
-
 bool writeScreenPng(const pc::Screen& s, const std::string& path, std::string& error) {
     if (s.width <= 0 || s.height <= 0 || s.rgb.size() < size_t(s.width) * size_t(s.height) * 3) {
         error = "no screen to save";
         return false;
     }
-    std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    char message[128] = "";
-    bool ok = encodePng(f, s.width, s.height, s.rgb.data(), message, sizeof message);
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::snprintf(message, sizeof message, "%s", std::strerror(errno));
-        ok = false;
-    }
-    if (!ok) {
-        std::remove(tmp.c_str());
-        error = "cannot write " + path + ": " + (message[0] ? message : "write error");
-    }
-    return ok;
+    // The same writer as the headless front-end's screenshots, so both give the same file.
+    return headless::writePng(path, s.width, s.height, s.rgb, error);
 }
 
 std::string saveScreenshot(const pc::Screen& s, const std::string& directory, std::time_t when,

@@ -77,18 +77,4 @@ inline int cp437FromUnicode(uint32_t cp) {
     return cp == 0x2302 ? 0x7F : -1;
 }
 
-// A text screen's row as UTF-8 with trailing blanks removed (the form of text dumps and of what
-// is left on standard output when a program ends in a text mode).
-inline std::string rowText(const uint16_t* cells, int columns) {
-    int end = columns;
-    while (end > 0) {
-        uint8_t c = uint8_t(cells[end - 1]);
-        if (c != 0x20 && c != 0x00 && c != 0xFF) break;
-        --end;
-    }
-    std::string out;
-    for (int x = 0; x < end; ++x) appendUtf8(out, unicodeFromCp437(uint8_t(cells[x])));
-    return out;
-}
-
 }  // namespace frontend

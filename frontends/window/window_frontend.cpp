@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "frontends/window/screenshot.h"
-#include "frontends/window/text_codec.h"
+#include "frontends/headless/dumps.h"
 #include "platform/bda.h"
 #include "platform/machine.h"
 #include "platform/signals.h"
@@ -90,9 +90,8 @@ void WindowFrontend::saveScreenshotNow(pc::Machine& m) {
 void WindowFrontend::finish(pc::Machine& m, int) {
     // What a DOS program leaves on its text screen is what the user sees after it ends.
     pc::Screen s = m.scanOut();
-    if (!s.text || s.columns <= 0 || s.cells.size() < size_t(s.columns) * size_t(s.rows)) return;
-    std::vector<std::string> lines;
-    for (int y = 0; y < s.rows; ++y) lines.push_back(rowText(&s.cells[size_t(y) * size_t(s.columns)], s.columns));
+    if (!s.text) return;
+    std::vector<std::string> lines = headless::textLines(s);
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     for (const std::string& l : lines) std::printf("%s\n", l.c_str());
     std::fflush(stdout);
