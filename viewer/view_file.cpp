@@ -166,7 +166,9 @@ void videoModeMenu(DecodeSession& s) {
         pc::gotoxy(1, 3);
         previewContext.jpeg = isJpeg();
         previewContext.panningInEffect = display::screenWriter.keepRows;
+        // The menu shows this picture's divisor, not one left by an earlier picture or key.
         previewContext.shrink = nullptr;
+        settings::state.currentShrink = int16_t(display::viewGeometry.shrink);
         pc::textcolor(pc::lightGrey);
         previewMenuScreen(0, isJpeg() ? 1 : 0);
         pc::cputs(vs().lockedHeight == -1 ? "\r\nVideo modes (K locks):  \r\n" : "\r\nVideo modes (K unlocks):\r\n");

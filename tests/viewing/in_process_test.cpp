@@ -98,6 +98,25 @@ TEST_F(InProcess, VideoModeMenuListsTheCandidatesShowsItsHelpAndChoosesTheHighli
     EXPECT_EQ(frontend_.extraEscapes, 1);  // only the view keys needed one more key
 }
 
+TEST_F(InProcess, VideoModeMenuShowsThePicturesOwnShrink) {
+    writeConfig({k640x480x24, k1024x768x8}, [](settings::ViewerSettings& v) {
+        v.set(settings::previewMenu, true);
+        v.set(settings::shrinkEnabled, true);
+        v.set(settings::shrinkLocked, false);
+        v.twiddle = 0;
+    });
+    put("pic.ppm", tools::writePpm(gradient(1000, 700)));
+    boot();
+    settings::state.currentShrink = 5;  // left over from an earlier picture
+    // The 1024 x 768 mode fits at 1/1; with the lockout only 640 x 480 remains and needs 1/2.
+    view("pic.ppm", {key('L'), kEnter});
+    ASSERT_EQ(frontend_.screens.size(), 3u);
+    const std::string first = screenText(frontend_.screens[0]), locked = screenText(frontend_.screens[1]);
+    EXPECT_TRUE(has(first, "Shrink: 1/1 ")) << first;
+    EXPECT_TRUE(has(locked, "Shrink: 1/2 ")) << locked;
+    EXPECT_EQ(frontend_.screens[2].width, 640);
+}
+
 TEST_F(InProcess, EscapeInTheMenuAbandonsThePictureSilently) {
     writeConfig({k640x480x24}, [](settings::ViewerSettings& v) { v.set(settings::previewMenu, true); });
     put("pic.ppm", tools::writePpm(gradient(100, 80)));
