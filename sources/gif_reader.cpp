@@ -83,7 +83,10 @@ void resetCodeState(GifState& g) {
 }
 
 int readCode(DecodeSession& s, GifState& g) {
-    if (g.bitPosition + g.codeSize > g.lastBit) {
+    // Sub-blocks may be as short as one byte, so a 9- to 12-bit code can span more than one of
+    // them: keep reading until the code is whole. The bits still needed always lie in the last
+    // two bytes, which are carried over.
+    while (g.bitPosition + g.codeSize > g.lastBit) {
         if (g.outOfBlocks) {
             warnCorrupt(s, "Ran out of GIF bits");
             return g.endCode;

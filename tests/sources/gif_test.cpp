@@ -67,10 +67,10 @@ std::vector<uint8_t> lzw(const std::vector<uint8_t>& pixels, int minSize, bool w
     return out;
 }
 
-Bytes subBlocks(const std::vector<uint8_t>& data) {
+Bytes subBlocks(const std::vector<uint8_t>& data, size_t blockSize = 255) {
     Bytes b;
-    for (size_t i = 0; i < data.size(); i += 255) {
-        size_t n = std::min<size_t>(255, data.size() - i);
+    for (size_t i = 0; i < data.size(); i += blockSize) {
+        size_t n = std::min<size_t>(blockSize, data.size() - i);
         b.u8(int(n)).insert(b.end(), data.begin() + long(i), data.begin() + long(i + n));
     }
     return b;
@@ -84,6 +84,7 @@ struct GifSpec {
     int minCodeSize = 2;
     std::vector<uint8_t> pixels;  // in file order
     Bytes extensions;
+    size_t blockSize = 255;       // bytes per data sub-block
 };
 
 Bytes makeGif(const GifSpec& g) {
@@ -101,7 +102,7 @@ Bytes makeGif(const GifSpec& g) {
     std::vector<uint8_t> px = g.pixels;
     if (px.empty())
         for (int i = 0; i < g.width * g.height; ++i) px.push_back(uint8_t(i % (1 << g.minCodeSize)));
-    b.add(subBlocks(lzw(px, g.minCodeSize))).u8(0).u8(';');
+    b.add(subBlocks(lzw(px, g.minCodeSize), g.blockSize)).u8(0).u8(';');
     return b;
 }
 
@@ -185,6 +186,24 @@ TEST(Gif, CodeSizeElevenWorksAndTwelveIsRefused) {
     r = decodeBytes(makeGif(twelve));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "Bogus codesize 12");
+}
+
+// Short sub-blocks are legal: a 9-bit code may then span three of them.
+TEST(Gif, CodesSpanningSeveralShortSubBlocks) {
+    for (size_t blockSize : {size_t(1), size_t(2), size_t(3)}) {
+        GifSpec g;
+        g.width = 8;
+        g.height = 8;
+        g.globalBits = 7;
+        g.minCodeSize = 8;
+        g.blockSize = blockSize;
+        for (int i = 0; i < 64; ++i) g.pixels.push_back(uint8_t(i * 37));
+        auto r = decodeBytes(makeGif(g));
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.warnings, 0) << "blocks of " << blockSize;
+        for (size_t i = 0; i < g.pixels.size(); ++i)
+            ASSERT_EQ(r.samples[i * 3], g.pixels[i]) << "blocks of " << blockSize << ", pixel " << i;
+    }
 }
 
 TEST(Gif, ColourTables) {
