@@ -26,7 +26,10 @@ uint16_t getWord(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 bool sameName(const uint8_t* record, const char* name) {
     char stored[14] = {};
     std::memcpy(stored, record, 13);  // a name without its terminator is cut at 13 bytes
-    return strcasecmp(stored, name) == 0;
+    // A longer picture name is stored cut to 12 characters, so it is looked up in that form too.
+    char wanted[13] = {};
+    std::strncpy(wanted, name, 12);
+    return strcasecmp(stored, wanted) == 0;
 }
 
 }  // namespace

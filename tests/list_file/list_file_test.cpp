@@ -144,6 +144,19 @@ TEST_F(ListFile, LongNamesAreCutToTwelveCharacters) {
     ListFileRecord r;
     setRecordName(r, "ABCDEFGHIJKLMNOP");
     EXPECT_STREQ(r.name, "ABCDEFGHIJKL");
+
+    // A name given with its directory: saved, found, saved again in its place and forgotten.
+    const char* longName = "PHOTOS\\SUNSET.JPG";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(removeListRecords(longName));
+        appendListRecord(record(longName, 30 + i));
+    }
+    EXPECT_EQ(vu().size(), kListRecordBytes);
+    SavedColours c;
+    ASSERT_EQ(lookUp(longName, c), 1);
+    EXPECT_EQ(c.offset1, 31);
+    ASSERT_TRUE(removeListRecords(longName));
+    EXPECT_EQ(vu().size(), 0u);
 }
 
 class Descriptions : public ListFile {};
