@@ -416,6 +416,9 @@ void buildModeCandidates(DecodeSession& s) {
             addModeCandidate(slot);
         }
     }
+    // A mode list that lost its full-colour modes (a damaged glimt.cfg) can leave nothing to show
+    // the picture in; without a candidate there is no mode to enter.
+    if (picture.modeCandidates[0] == kNoCandidate) failPicture(s, "Need SVGA modes for GIFs");
 }
 
 int pickBestMode() {

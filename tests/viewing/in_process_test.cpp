@@ -117,6 +117,22 @@ TEST_F(InProcess, VideoModeMenuShowsThePicturesOwnShrink) {
     EXPECT_EQ(frontend_.screens[2].width, 640);
 }
 
+// A configuration whose last slot was overwritten by a later record: start-up saw a full-colour mode
+// that the mode list no longer holds, and the lockout leaves no candidate at all.
+TEST_F(InProcess, NoCandidateModeFailsWithAMessage) {
+    writeConfig({k640x480x8, k640x480x24}, [](settings::ViewerSettings& v) {
+        v.set(settings::svgaLockout, true);
+        v.set(settings::showErrors, true);
+    });
+    put("pic.ppm", tools::writePpm(gradient(40, 30)));
+    boot();
+    ASSERT_EQ(settings::state.hasHiColourModes, 1);
+    settings::state.vs.modeList[1] = k800x600x8;
+    EXPECT_EQ(view("pic.ppm"), 0);
+    EXPECT_TRUE(frontend_.failureTone());
+    EXPECT_TRUE(has(screenText(lastScreen()), "Need SVGA modes for GIFs")) << screenText(lastScreen());
+}
+
 TEST_F(InProcess, EscapeInTheMenuAbandonsThePictureSilently) {
     writeConfig({k640x480x24}, [](settings::ViewerSettings& v) { v.set(settings::previewMenu, true); });
     put("pic.ppm", tools::writePpm(gradient(100, 80)));
