@@ -84,8 +84,11 @@ void setupTextScreen() {
         font.bx = 0;
         pc::int10(font);
     }
-    vs.textRows = int16_t(pc::peekb(0x40, 0x84) + 1);
+    // The BIOS keeps the rows minus one; the viewer takes that value as its row count, so the
+    // bottom screen row stays outside the console window and the list (21 rows on 25).
+    vs.textRows = int16_t(pc::peekb(0x40, 0x84));
     pc::syncConsoleWithBios();
+    pc::textWindow(1, 1, pc::peekw(0x40, 0x4A), vs.textRows);
 
     ListLayout& l = state.layout;
     l.rowsPerColumn = int16_t(vs.textRows - 3);

@@ -273,4 +273,36 @@ TEST_F(CommandLine, ExitOptionEndsWithZero) {
     EXPECT_EQ(shownPaths(), std::vector<std::string>{"C:\\WORK\\pic.jpg"});
 }
 
+
+// The text screen's row count comes from the BIOS byte of rows minus one, and the list geometry
+// follows from it: 25 rows leave 21 list rows under the title.
+TEST_F(CommandLine, TextScreenSetsRowsAndListGeometry) {
+    struct Case {
+        bool fileSize, fifty;
+        int16_t textRows, rowsPerColumn, entryWidth, entriesPerScreen, columnWidth;
+    } cases[] = {
+        {false, false, 24, 21, 13, 126, 13},
+        {true, false, 24, 21, 20, 63, 26},
+        {false, true, 49, 46, 13, 276, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fileSize " << c.fileSize << " fifty " << c.fifty);
+        resetViewer();
+        vs().textMode = 3;
+        vs().textColumns = 80;
+        vs().extraFlags = 0;
+        vs().set(settings::showFileSize, c.fileSize);
+        vs().set(settings::fiftyLines, c.fifty);
+        viewer::setupTextScreen();
+        viewer::drawTitleLine();
+        const viewer::ListLayout& l = viewer::state.layout;
+        EXPECT_EQ(vs().textRows, c.textRows);
+        EXPECT_EQ(l.rowsPerColumn, c.rowsPerColumn);
+        EXPECT_EQ(l.usableWidth, 78);
+        EXPECT_EQ(l.entryWidth, c.entryWidth);
+        EXPECT_EQ(l.entriesPerScreen, c.entriesPerScreen);
+        EXPECT_EQ(l.columnWidth, c.columnWidth);
+    }
+}
+
 }  // namespace
