@@ -52,6 +52,8 @@ int allocateList() {
     }
     if (!state.list) return 0;
     for (int i = 0; i < state.capacity; ++i) clearEntry(state.list[i]);
+    // The count is of used slots, and none is left.
+    state.entryCount = 0;
     return 1;
 }
 

@@ -251,6 +251,12 @@ TEST_F(CommandLine, InitShowNumbersMatchingFilesAndAddSlideBuildsAList) {
     EXPECT_EQ(filelist::state.list[1].slideNumber, 2);
     EXPECT_EQ(filelist::state.list[1].fileSize, 10);
     EXPECT_TRUE(g_shown.empty());
+
+    // A second +initshow starts an empty list: the entries of the earlier one are not counted.
+    EXPECT_FALSE(run({"+initshow", "+addslide", "c.jpg"}));
+    EXPECT_EQ(filelist::state.entryCount, 1);
+    EXPECT_STREQ(filelist::state.list[0].name, "c.jpg");
+    EXPECT_EQ(filelist::state.list[0].slideNumber, 1);
 }
 
 TEST_F(CommandLine, CommandLinePictureSkipsTheMenuAndKeepsTheSetting) {
