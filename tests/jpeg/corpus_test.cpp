@@ -8,29 +8,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/common/corpus_manifest.h"
 #include "tests/jpeg/jpeg_fixture.h"
 
 using namespace jpegtest;
 
 namespace {
 
-struct Entry {
-    std::string path, variant, expected, ref;
-};
+using corpus::Entry;
 
-std::vector<Entry> jpegEntries(const std::string& corpus) {
-    std::vector<Entry> out;
-    std::ifstream in(corpus + "/MANIFEST.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string cell;
-        while (std::getline(ss, cell, '\t')) f.push_back(cell);
-        if (f.size() >= 8 && f[1] == "jpeg") out.push_back({f[0], f[2], f[5], f[7]});
-    }
-    return out;
+std::vector<Entry> jpegEntries() {
+    return corpus::loadManifest([](const Entry& e) { return e.format == "jpeg"; });
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -60,9 +48,9 @@ bool starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0
 }  // namespace
 
 TEST(Corpus, EveryJpeg) {
-    std::string corpus = GLIMT_CORPUS_DIR;
+    const std::string& corpus = corpus::kDirectory;
     if (!std::filesystem::exists(corpus + "/MANIFEST.tsv")) GTEST_SKIP() << "corpus not found at " << corpus;
-    auto entries = jpegEntries(corpus);
+    auto entries = jpegEntries();
     ASSERT_FALSE(entries.empty());
     int compared = 0;
     for (const Entry& e : entries) {

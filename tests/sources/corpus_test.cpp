@@ -10,33 +10,20 @@
 #include <set>
 #include <sstream>
 
+#include "tests/common/corpus_manifest.h"
 #include "tests/sources/decode_harness.h"
 
 using namespace sources_test;
 
 namespace {
 
-const std::string kCorpus = GLIMT_CORPUS_DIR;
-
-struct Entry {
-    std::string path, format, variant, width, height, expected, ref;
-};
+const std::string kCorpus = corpus::kDirectory;
+using corpus::Entry;
 
 std::vector<Entry> loadManifest() {
-    std::vector<Entry> out;
-    std::ifstream in(kCorpus + "/MANIFEST.tsv");
-    std::string line;
-    std::getline(in, line);  // column names
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string cell;
-        while (std::getline(ss, cell, '\t')) f.push_back(cell);
-        if (f.size() < 8) continue;
-        if (f[1] != "gif" && f[1] != "tga" && f[1] != "ppm" && f[1] != "bmp") continue;
-        out.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[7]});
-    }
-    return out;
+    return corpus::loadManifest([](const Entry& e) {
+        return e.format == "gif" || e.format == "tga" || e.format == "ppm" || e.format == "bmp";
+    });
 }
 
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
@@ -184,13 +171,7 @@ TEST_P(Corpus, ReadsAsPredicted) {
     }
 }
 
-std::string testName(const ::testing::TestParamInfo<Entry>& info) {
-    std::string n;
-    for (char c : info.param.path) n += isalnum(uint8_t(c)) ? c : '_';
-    return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(loadManifest()), testName);
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(loadManifest()), corpus::testName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Corpus);
 
 TEST(CorpusPresent, ManifestIsThere) {

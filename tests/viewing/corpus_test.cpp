@@ -15,33 +15,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/common/corpus_manifest.h"
 #include "tests/viewing/in_process.h"
 
 namespace viewing_test {
 namespace {
 
-const std::string kCorpus = GLIMT_CORPUS_DIR;
-
-struct Entry {
-    std::string path, format, variant, width, height, expected, ref;
-};
-
-void PrintTo(const Entry& e, std::ostream* os) { *os << e.path; }
+const std::string kCorpus = corpus::kDirectory;
+using corpus::Entry;
 
 std::vector<Entry> loadValidEntries() {
-    std::vector<Entry> out;
-    std::ifstream in(kCorpus + "/MANIFEST.tsv");
-    std::string line;
-    std::getline(in, line);  // column names
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string cell;
-        while (std::getline(ss, cell, '\t')) f.push_back(cell);
-        if (f.size() < 8 || f[5] != "valid") continue;
-        out.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[7]});
-    }
-    return out;
+    return corpus::loadManifest([](const Entry& e) { return e.expected == "valid"; });
 }
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
@@ -194,13 +178,7 @@ TEST_P(CorpusViewing, ShowsTheReferenceDecode) {
     }
 }
 
-std::string testName(const ::testing::TestParamInfo<Entry>& info) {
-    std::string n;
-    for (char c : info.param.path) n += isalnum(uint8_t(c)) ? c : '_';
-    return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, CorpusViewing, ::testing::ValuesIn(loadValidEntries()), testName);
+INSTANTIATE_TEST_SUITE_P(Files, CorpusViewing, ::testing::ValuesIn(loadValidEntries()), corpus::testName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusViewing);
 
 TEST(CorpusViewingPresent, ManifestIsThere) {
