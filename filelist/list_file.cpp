@@ -121,9 +121,10 @@ bool removeListRecords(const char* name) {
         pc::removeFile(tempFile.c_str());
         return false;
     }
-    // DOS renames never replace a file, so the old one goes first; the copy is complete by now.
-    pc::removeFile(listFile.c_str());
-    return pc::renameFile(tempFile.c_str(), listFile.c_str()) == 0;
+    // The complete copy takes glimt.vu's place in one step: no failure can leave neither file.
+    if (pc::replaceFile(tempFile.c_str(), listFile.c_str()) == 0) return true;
+    pc::removeFile(tempFile.c_str());
+    return false;
 }
 
 }  // namespace filelist

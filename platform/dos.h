@@ -69,6 +69,9 @@ int changeDirectory(const char* path);  // 0, or -1
 int makeDirectory(const char* path);
 int removeFile(const char* path);       // 0, or -1 (errno-like code in lastDosError)
 int renameFile(const char* from, const char* to);
+// Moves `from` onto `to` in one step, replacing a file of that name: the programs' own way to put a
+// finished file in place of the old one, so that no failure leaves neither. Not a DOS command.
+int replaceFile(const char* from, const char* to);
 int lastDosError();
 
 // ---- Environment, memory, commands -----------------------------------------------------------

@@ -477,6 +477,24 @@ int renameFile(const char* from, const char* to) {
     return 0;
 }
 
+int replaceFile(const char* from, const char* to) {
+    Dos::State& s = st();
+    if (!from || !to) return s.fail(doserr::fileNotFound);
+    DosResolved a = s.resolve(from);
+    if (a.error) return s.fail(a.error);
+    if (!a.exists || a.comps.empty() || a.directory) return s.fail(doserr::fileNotFound);
+    DosResolved b = s.resolve(to);
+    if (b.error) return s.fail(b.error == doserr::fileNotFound ? doserr::accessDenied : b.error);
+    if (b.drive != a.drive) return s.fail(doserr::notSameDevice);
+    if (b.lastGiven.empty()) return s.fail(doserr::accessDenied);
+    // The file being replaced follows the same rules as a delete: never a directory or a read-only file.
+    if (b.exists && (b.directory || hostReadOnly(b.host))) return s.fail(doserr::accessDenied);
+    // One host rename: at every moment either the old or the new file carries the name.
+    if (rename(a.host.c_str(), b.host.c_str()) != 0) return s.fail(errnoToDos(errno));
+    s.forgetTables();
+    return 0;
+}
+
 int lastDosError() { return st().lastError; }
 
 std::string dosPathToHost(const std::string& dosPath) {

@@ -160,15 +160,8 @@ bool saveConfiguration(std::span<const display::VideoMode> catalogue) {
     bool written = out.ok() && !pc::fileError(f);
     written = (pc::fileClose(f) == 0) && written;
 
-    bool replaced = written && pc::renameFile(temp.c_str(), target.c_str()) == 0;
-    if (written && !replaced) {
-        // DOS renames only onto a free name: make room, then move the new file in.
-        pc::DosFile* old = pc::fileOpen(target.c_str(), "rb");
-        if (old) {
-            pc::fileClose(old);
-            replaced = pc::removeFile(target.c_str()) == 0 && pc::renameFile(temp.c_str(), target.c_str()) == 0;
-        }
-    }
+    // The finished file takes the old one's place in one step, so the old file stays whole until then.
+    bool replaced = written && pc::replaceFile(temp.c_str(), target.c_str()) == 0;
     if (!replaced) {
         pc::removeFile(temp.c_str());
         dosPrintf("Error saving the file.\r\n");

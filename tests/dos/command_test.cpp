@@ -179,3 +179,43 @@ TEST_F(Programs, OnlyProgramsOfTheProgramsDirectoryRun) {
 }
 
 }  // namespace
+
+namespace {
+
+class Replace : public DosTest {};
+
+// The programs put a finished file in place of the old one with replaceFile; whatever fails, one of
+// the two stays under the name.
+TEST_F(Replace, PutsTheNewFileInPlaceOfTheOldOrLeavesBoth) {
+    write(root_ / "glimt.cfg", "old");
+    write(root_ / "GLIMT.$$$", "new");
+    write(root_ / "ro.cfg", "kept");
+    write(root_ / "ro.$$$", "lost?");
+    fs::permissions(root_ / "ro.cfg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory(root_ / "dir.cfg");
+    write(root_ / "dir.$$$", "x");
+    boot();
+
+    EXPECT_EQ(pc::replaceFile("C:\\GLIMT.$$$", "c:\\glimt.cfg"), 0);
+    EXPECT_EQ(read(root_ / "glimt.cfg"), "new");
+    EXPECT_FALSE(fs::exists(root_ / "GLIMT.$$$"));
+
+    // With no file of that name it is a plain rename.
+    write(root_ / "A.$$$", "a");
+    EXPECT_EQ(pc::replaceFile("C:\\A.$$$", "C:\\A.CFG"), 0);
+    EXPECT_EQ(read(root_ / "A.CFG"), "a");
+
+    // A read-only file or a directory is never replaced; both names stay as they were.
+    EXPECT_NE(pc::replaceFile("C:\\RO.$$$", "C:\\RO.CFG"), 0);
+    EXPECT_EQ(read(root_ / "ro.cfg"), "kept");
+    EXPECT_EQ(read(root_ / "ro.$$$"), "lost?");
+    EXPECT_NE(pc::replaceFile("C:\\DIR.$$$", "C:\\DIR.CFG"), 0);
+    EXPECT_TRUE(fs::is_directory(root_ / "dir.cfg"));
+    EXPECT_EQ(read(root_ / "dir.$$$"), "x");
+
+    // A missing source changes nothing.
+    EXPECT_NE(pc::replaceFile("C:\\NONE.$$$", "C:\\GLIMT.CFG"), 0);
+    EXPECT_EQ(read(root_ / "glimt.cfg"), "new");
+}
+
+}  // namespace
