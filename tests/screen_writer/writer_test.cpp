@@ -513,3 +513,100 @@ TEST(LineBuffer, HoldsTheWidestLineOfTheModeList) {
 }
 
 }  // namespace
+
+// ---- Scaled lines against a per-pixel reference ------------------------------------------
+
+// Every depth, every shrink and zoom, odd picture and screen widths, and windows panned to odd
+// first columns: the line on the screen must be, pixel for pixel, what the plain rule gives
+// (screen column j shows picture column firstColumn + (j / Z) x S), repeated on Z lines, with
+// nothing written before or after the window. Rows are allocations of exactly pictureRowBytes.
+TEST_F(WriterTest, ScaledLinesMatchThePlainRuleInEveryDepth) {
+    auto sourceByte = [](int32_t column, int32_t b) { return uint8_t(column * 13 + b * 101 + (column >> 8) * 7 + 1); };
+    for (int depth : {depth4, depth8, depth15, depth16, depth24}) {
+        for (int16_t screenWidth : {int16_t(0), int16_t(-3)}) {  // the mode's width, then 3 less
+            boot("vesa", 4096);
+            VideoMode mode = vesaMode(depth);
+            mode.width = int16_t(mode.width + screenWidth);
+            const int32_t PH = 35;  // fits at every factor, so row 0 is the window's first row
+            enter(mode, 1, PH);
+            for (int i = 0; i < 256; ++i) screenWriter.fourBitTable[i] = uint8_t((i * 7 + 3) & 15);
+            const int32_t bpp = std::max(bytesPerPixel(depth), 1);
+            const uint32_t stride = cardDriver.lineStride;
+            std::vector<uint8_t>& vram = machine->vga().vram();
+            const uint32_t planeBytes = machine->vga().planeBytes();
+            int drawn = 0;
+            for (int32_t S = 1; S <= 7; ++S) {
+                for (int32_t Z = 1; Z <= 5; ++Z) {
+                    for (int32_t PW : {1, 3, 17, 34, 67, 131, 639, 1283, 4999}) {
+                        for (int pan = 0; pan < 3; ++pan) {
+                            ViewGeometry& g = viewGeometry;
+                            g.pictureWidth = PW;
+                            g.pictureHeight = PH;
+                            g.shrink = S;
+                            g.zoomStep = 5 - Z;
+                            g.centreX = pan == 0 ? PW / 2 : pan == 1 ? PW / 3 + 1 : PW - PW / 7;
+                            g.centreY = PH / 2;
+                            computeViewGeometry();
+                            if (!g.drawable) continue;
+                            SCOPED_TRACE(::testing::Message() << "depth " << depth << " W " << mode.width << " S " << S
+                                                              << " Z " << Z << " PW " << PW << " first column "
+                                                              << g.firstColumn << " screenX0 " << g.screenX0);
+                            ASSERT_EQ(g.firstRow, 0);
+                            std::unique_ptr<uint8_t[]> row(new uint8_t[size_t(PW) * bpp]);
+                            for (int32_t c = 0; c < PW; ++c)
+                                for (int32_t b = 0; b < bpp; ++b) row[size_t(c) * bpp + b] = sourceByte(c, b);
+                            writeRow(0, row.get());
+                            ++drawn;
+                            const int32_t lines = std::min(Z, g.screenHeight - g.screenY0);
+                            for (int32_t line = 0; line < lines; ++line) {
+                                const uint32_t base = uint32_t(g.screenY0 + line) * stride;
+                                if (depth == depth4) {
+                                    const uint32_t first = base + uint32_t(g.screenX0) / 8;
+                                    const int32_t n = (g.usedWidth + 7) / 8;
+                                    for (int k = 0; k < 4; ++k) {
+                                        for (int32_t byte = 0; byte < n; ++byte) {
+                                            uint8_t want = 0;
+                                            for (int32_t bit = 0; bit < 8; ++bit) {
+                                                const int32_t j = byte * 8 + bit;
+                                                if (j >= g.usedWidth) break;
+                                                const uint8_t colour =
+                                                    screenWriter.fourBitTable[sourceByte(g.firstColumn + (j / Z) * S, 0)];
+                                                if ((colour >> k) & 1) want = uint8_t(want | (0x80 >> bit));
+                                            }
+                                            ASSERT_EQ(planeByte(k, first + byte), want)
+                                                << "plane " << k << " byte " << byte << " line " << line;
+                                        }
+                                        if (first + n < base + stride) {
+                                            ASSERT_EQ(planeByte(k, first + n), 0) << "past the line";
+                                        }
+                                        std::fill_n(vram.begin() + size_t(k) * planeBytes + base, stride, 0);
+                                    }
+                                    continue;
+                                }
+                                const uint32_t first = base + uint32_t(g.screenX0 * bpp);
+                                for (int32_t j = 0; j < g.usedWidth; ++j)
+                                    for (int32_t b = 0; b < bpp; ++b)
+                                        ASSERT_EQ(vramByte(first + uint32_t(j * bpp + b)),
+                                                  sourceByte(g.firstColumn + (j / Z) * S, b))
+                                            << "column " << j << " byte " << b << " line " << line;
+                                if (g.screenX0 > 0) {
+                                    ASSERT_EQ(vramByte(first - 1), 0) << "before the line";
+                                }
+                                if (g.screenXEnd * bpp < int32_t(stride)) {
+                                    ASSERT_EQ(vramByte(first + uint32_t(g.usedWidth * bpp)), 0) << "past the line";
+                                }
+                                std::fill_n(vram.begin() + base, stride, 0);
+                            }
+                            // Line Z (the next shown row's) is left alone.
+                            if (g.screenY0 + Z < g.screenHeight) {
+                                const uint32_t next = uint32_t(g.screenY0 + Z) * stride + uint32_t(g.screenX0 * bpp) / (depth == depth4 ? 8 : 1);
+                                ASSERT_EQ(depth == depth4 ? planeByte(0, next) : vramByte(next), 0) << "line Z";
+                            }
+                        }
+                    }
+                }
+            }
+            EXPECT_GT(drawn, 7 * 5 * 9 * 2) << "depth " << depth;
+        }
+    }
+}
