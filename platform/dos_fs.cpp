@@ -59,15 +59,15 @@ int errnoToDos(int e) {
 
 // Splits "C=/,D=/srv/pics" at the commas that start a new "L=" entry, so that a directory
 // name may itself hold a comma.
-std::vector<std::string> splitDriveList(const std::string& spec) {
+std::vector<std::string> splitDriveList(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
-    for (size_t i = 0; i <= spec.size(); ++i) {
-        bool boundary = i == spec.size() ||
-                        (spec[i] == ',' && i + 2 < spec.size() && std::isalpha(uint8_t(spec[i + 1])) &&
-                         spec[i + 2] == '=');
+    for (size_t i = 0; i <= text.size(); ++i) {
+        bool boundary = i == text.size() ||
+                        (text[i] == ',' && i + 2 < text.size() && std::isalpha(uint8_t(text[i + 1])) &&
+                         text[i + 2] == '=');
         if (boundary) {
-            out.push_back(spec.substr(start, i - start));
+            out.push_back(text.substr(start, i - start));
             start = i + 1;
         }
     }
@@ -75,8 +75,8 @@ std::vector<std::string> splitDriveList(const std::string& spec) {
 }
 
 // Parses a drive list into `drives`; "" or the message of the first fault.
-std::string parseDrives(const std::string& spec, DosDrive (&drives)[26]) {
-    std::string list = spec.empty() ? "C=/" : spec;
+std::string parseDrives(const std::string& given, DosDrive (&drives)[26]) {
+    std::string list = given.empty() ? "C=/" : given;
     for (const std::string& item : splitDriveList(list)) {
         if (item.size() < 3 || !std::isalpha(uint8_t(item[0])) || item[1] != '=')
             return "bad drive \"" + item + "\": expected L=DIRECTORY, as in C=/srv/pics";

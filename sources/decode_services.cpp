@@ -33,10 +33,10 @@ std::string formatMessage(const char* message, const int64_t* params, int count)
             out.append(start);
             break;
         }
-        std::string spec(start, size_t(p - start));
+        std::string directive(start, size_t(p - start));
         // Drop length modifiers: the value is passed as an int or an unsigned of its own width.
         std::string clean;
-        for (char c : spec)
+        for (char c : directive)
             if (c != 'l' && c != 'h') clean += c;
         int64_t v = next < count ? params[next] : 0;
         ++next;
@@ -58,7 +58,7 @@ std::string formatMessage(const char* message, const int64_t* params, int count)
                 break;
             default:
                 // Not a numeric conversion: shown as written, so no text can reach printf's %s or %n.
-                std::snprintf(buf, sizeof buf, "%s%c", spec.c_str(), conv);
+                std::snprintf(buf, sizeof buf, "%s%c", directive.c_str(), conv);
                 --next;
                 break;
         }
