@@ -208,8 +208,11 @@ TEST(DirectPacking, LongRowsGiveTheTableValuesForEveryPairing) {
         for (int v = 0; v < 256; ++v) y.push_back(uint8_t(v)), cr.push_back(uint8_t(r)), cb.push_back(uint8_t(2 * (k - r)));
     }
     auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
-    std::vector<uint8_t> interleaved, cbHalf, crHalf;
+    std::vector<uint8_t> interleaved, cbHalf, crHalf, otherRow;
     for (size_t i = 0; i < y.size(); ++i) interleaved.insert(interleaved.end(), {y[i], cb[i], cr[i]});
+    // Medium-quality one-pass rows take their chroma from the interleaved row above: a Y row whose
+    // own chroma differs, so a load that takes chroma from the wrong row shows.
+    for (size_t i = 0; i < y.size(); ++i) otherRow.insert(otherRow.end(), {y[i], uint8_t(~cb[i]), uint8_t(~cr[i])});
     for (size_t i = 0; i < y.size(); i += 2) cbHalf.push_back(cb[i]), crHalf.push_back(cr[i]);
 
     for (uint32_t start : {0u, 1u, 2u}) {
@@ -219,6 +222,7 @@ TEST(DirectPacking, LongRowsGiveTheTableValuesForEveryPairing) {
         const YccRow layouts[] = {
             {&y[start], &cb[start], &cr[start], 1, false},
             {&interleaved[3 * start], &interleaved[3 * start + 1], &interleaved[3 * start + 2], 3, false},
+            {&otherRow[3 * start], &interleaved[3 * start + 1], &interleaved[3 * start + 2], 3, false},
             {&y[halfStart], &cbHalf[halfStart / 2], &crHalf[halfStart / 2], 1, true},
         };
         for (const YccRow& in : layouts) {
