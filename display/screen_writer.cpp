@@ -528,9 +528,11 @@ bool redrawPicture(const RowPlacement& placement) {
         return true;
     }
     for (int32_t a = g.firstRow; a < g.endRow; ++a) {
-        if (!shownRow(a)) continue;  // a row the shrink skips costs no kept-row access
-        int32_t k = mapRow(a, placement);
-        if (k >= 0 && uint32_t(k) < kept) writeRow(a, w.keptRows->accessRow(uint32_t(k), false));
+        // A row the shrink skips costs no kept-row access, but a waiting key still stops here.
+        if (shownRow(a)) {
+            int32_t k = mapRow(a, placement);
+            if (k >= 0 && uint32_t(k) < kept) writeRow(a, w.keptRows->accessRow(uint32_t(k), false));
+        }
         if (keyStops()) return false;
     }
     return true;

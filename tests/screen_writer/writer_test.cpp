@@ -268,6 +268,21 @@ TEST_F(RedrawTest, AWaitingKeyStopsAnInterruptibleRedrawAfterTheCurrentRow) {
     EXPECT_EQ(shown(39), 40);
 }
 
+TEST_F(RedrawTest, AWaitingKeyStopsTheRedrawAlsoAfterARowTheShrinkSkips) {
+    RowPlacement placement{rowsTopDown, nullptr, false};
+    std::vector<uint16_t> map;
+    deliver(50, 1000, placement, map);
+    viewGeometry.shrink = 2;
+    viewGeometry.centreY = 481;
+    computeViewGeometry();
+    ASSERT_EQ(viewGeometry.firstRow, 1);  // the first row visited is one the shrink skips
+    pressKey(0x4800);
+    screenWriter.redrawInterruptible = 1;
+    EXPECT_FALSE(redrawPicture(placement));
+    // Row 2 would be the first on the screen; the key stopped the redraw before it.
+    EXPECT_EQ(vramByte(uint32_t(viewGeometry.screenY0) * cardDriver.lineStride + uint32_t(viewGeometry.screenX0)), 0);
+}
+
 TEST_F(RedrawTest, BufferedDrawingShowsNothingUntilThePictureIsComplete) {
     RowPlacement placement{rowsTopDown, nullptr, false};
     enter(vesaMode(depth8), 50, 40);
