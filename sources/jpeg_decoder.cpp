@@ -658,7 +658,16 @@ void decodeJpeg(DecodeSession& s) {
         c.two_pass_quantize = TRUE;
         c.desired_number_of_colors = s.colorCount;
         c.dither_mode = s.dither ? JDITHER_FS : JDITHER_NONE;
-        c.do_fancy_upsampling = jpegDisplay.highQuality ? TRUE : FALSE;
+        // The quantizer reads libjpeg's own upsampling, switched for the whole picture: its
+        // triangle filter for h2v1 chroma (either quality) and for h2v2 chroma in high quality,
+        // replication for every other ratio. The quality setting changes only h2v2 pictures.
+        bool fancy = false;
+        for (int i = 0; i < c.num_components; ++i) {
+            int h = c.comp_info[i].h_samp_factor, v = c.comp_info[i].v_samp_factor;
+            if (h * 2 == maxH && v == maxV) fancy = true;
+            if (h * 2 == maxH && v * 2 == maxV && jpegDisplay.highQuality) fancy = true;
+        }
+        c.do_fancy_upsampling = fancy ? TRUE : FALSE;
         d.twoPass = true;
     } else {
         c.jpeg_color_space = JCS_YCbCr;

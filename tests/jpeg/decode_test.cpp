@@ -162,6 +162,29 @@ TEST(DirectModes, HighColourPixelsAreTheTrueColourOnesCutDown) {
         }
 }
 
+// In two-pass quantizing the quality setting changes only h2v2 pictures: h2v1 chroma is always
+// filtered, other ratios always replicated.
+TEST(TwoPass, QualityMattersOnlyForH2v2) {
+    const Sampling s412 = {{1, 1, 1}, {2, 1, 1}};
+    for (Sampling sampling : {s422(), s412, s444()}) {
+        EncodeOptions o;
+        o.sampling = sampling;
+        auto file = encodeJpeg(40, 32, o);
+        Result r[2];
+        for (bool hq : {false, true}) {
+            Harness h;
+            h.request.depth = DisplayDepth::depth8;
+            h.request.twoPass = true;
+            h.request.dither = false;
+            h.request.highQuality = hq;
+            r[hq] = h.run(file);
+            ASSERT_TRUE(r[hq].ok) << r[hq].failure;
+        }
+        EXPECT_TRUE(r[0].colormaps == r[1].colormaps) << sampling.h[0] << "x" << sampling.v[0];
+        EXPECT_TRUE(r[0].pixels == r[1].pixels) << sampling.h[0] << "x" << sampling.v[0];
+    }
+}
+
 TEST(KeptRows, WithoutKeepRowsEveryRowUsesRowZero) {
     auto file = encodeJpeg(16, 40);
     Harness h;
