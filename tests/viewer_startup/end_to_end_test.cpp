@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "settings/config_file.h"
+#include "tests/common/run_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;  // standard output: the last text screen
-};
+using testrun::Outcome;
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -40,21 +38,10 @@ protected:
         fs::remove_all(base_, ec);
     }
     Outcome run(const std::string& keys, const std::vector<std::string>& args) {
-        std::string cmd = "cd '" + base_.string() + "' && env -u GLIMT_DRIVES -u GLIMT_KEYS '" +
-                          (base_ / "prog" / "glimt").string() + "' --display=headless --drive=C=" +
-                          (base_ / "c").string() + " --shots=" + (base_ / "shots").string() + " '--keys=" +
-                          keys + "'";
-        for (const auto& a : args) cmd += " '" + a + "'";
-        cmd += " 2>&1";
-        Outcome r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        std::vector<std::string> argv = {"--display=headless", "--drive=C=" + (base_ / "c").string(),
+                                         "--shots=" + (base_ / "shots").string(), "--keys=" + keys};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testrun::runProgram((base_ / "prog" / "glimt").string(), argv, base_.string());
     }
     void writeConfig() {
         std::vector<display::VideoMode> catalogue{{19, 320, 200, display::depth8, 0x13, 0, 320}, {-1, 0, 0, 0, 0, 0, 0}};

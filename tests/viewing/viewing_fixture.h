@@ -19,6 +19,7 @@
 
 #include "display/video_mode.h"
 #include "settings/config_file.h"
+#include "tests/common/run_program.h"
 #include "tools/picture_writers.h"
 
 namespace viewing_test {
@@ -38,10 +39,7 @@ inline const VideoMode k640x480x24 = vesa(640, 480, display::depth24, 0x112, 204
 inline const VideoMode k800x600x24 = vesa(800, 600, display::depth24, 0x115, 2400);
 inline const VideoMode k640x480x4 = {display::plainVga, 640, 480, display::depth4, 0x0012, 0x0000, 80};
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-};
+using testrun::Outcome;
 
 struct Image {
     int width = 0, height = 0;
@@ -161,20 +159,11 @@ protected:
     }
 
     Outcome run(const std::string& keys, const std::vector<std::string>& args, const std::string& adapter = "vesa:4096") {
-        std::string cmd = "cd '" + (base_ / "c").string() + "' && env -u GLIMT_DRIVES -u GLIMT_KEYS '" GLIMT_VIEWER_PATH
-                          "' --display=headless --adapter=" + adapter + " --drive=C=" + (base_ / "c").string() +
-                          " --shots=" + (base_ / "shots").string() + " '--keys=" + keys + "'";
-        for (const auto& a : args) cmd += " '" + a + "'";
-        cmd += " 2>&1";
-        Outcome r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        std::vector<std::string> argv = {"--display=headless", "--adapter=" + adapter,
+                                         "--drive=C=" + (base_ / "c").string(),
+                                         "--shots=" + (base_ / "shots").string(), "--keys=" + keys};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testrun::runProgram(GLIMT_VIEWER_PATH, argv, (base_ / "c").string());
     }
 
     Image shot(const std::string& name) {
