@@ -622,9 +622,6 @@ void decodeJpeg(DecodeSession& s) {
         if (comp.h_samp_factor > maxH) maxH = comp.h_samp_factor;
         if (comp.v_samp_factor > maxV) maxV = comp.v_samp_factor;
     }
-    for (int i = 0; i < c.num_components; ++i)
-        if (maxH % c.comp_info[i].h_samp_factor || maxV % c.comp_info[i].v_samp_factor)
-            failWith(s, "Fractional upsampling not implemented yet");
 
     // Adjust the request.
     bool grey = s.outColorSpace == ColorSpace::grey;
@@ -636,6 +633,11 @@ void decodeJpeg(DecodeSession& s) {
     bool twoPass = quantizing && s.twoPass;
     if (choice.variant == ConversionVariant::palette && !quantizing)
         failWith(s, "Unsupported color conversion request");  // nothing would take the rows
+    // Upsampling is chosen as the pipeline starts, after the checks above, and only for the
+    // components that are decoded: the grey path decodes component 0 alone.
+    for (int i = 0; i < (grey ? 1 : c.num_components); ++i)
+        if (maxH % c.comp_info[i].h_samp_factor || maxV % c.comp_info[i].v_samp_factor)
+            failWith(s, "Fractional upsampling not implemented yet");
 
     // Which road the rows take.
     bool allFull = true, fancyWanted = true;

@@ -304,6 +304,49 @@ TEST(Header, RefusedFilesEndInTheirMessages) {
     }
 }
 
+// Chroma at 2/3 of the luma's horizontal sampling: the colour conversion and arithmetic checks
+// come first, and the grey path, which decodes the luma alone, shows the picture.
+TEST(Header, FractionalSamplingFailsOnlyWhenTheChromaIsDecoded) {
+    // The frame header's sampling bytes are rewritten: component 0 h3v1, the others h2v1 (the scan
+    // data no longer fits them, which the grey path survives with a warning).
+    auto fractional = [](std::vector<uint8_t> file) {
+        for (size_t i = 0; i + 1 < file.size(); ++i)
+            if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC9)) {
+                for (int k = 0; k < file[i + 9]; ++k) file[i + 11 + 3 * size_t(k)] = k == 0 ? 0x31 : 0x21;
+                return file;
+            }
+        ADD_FAILURE() << "no frame header";
+        return file;
+    };
+    EncodeOptions cmyk, arithmetic;
+    cmyk.components = 4;
+    arithmetic.arithmetic = true;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool grayscale;
+        const char* failure;  // nullptr: shown
+    };
+    const Case cases[] = {
+        {"colour", fractional(encodeJpeg(48, 16)), false, "Fractional upsampling not implemented yet"},
+        {"grey", fractional(encodeJpeg(48, 16)), true, nullptr},
+        {"cmyk", fractional(encodeJpeg(48, 16, cmyk)), false, "Unsupported color conversion request"},
+        {"arithmetic", fractional(encodeJpeg(48, 16, arithmetic)), false, "Arithmetic coding not supported"},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.request.grayscale = c.grayscale;
+        Result r = h.run(c.file);
+        if (c.failure) {
+            EXPECT_FALSE(r.ok) << c.name;
+            EXPECT_EQ(r.failure, c.failure) << c.name;
+        } else {
+            EXPECT_TRUE(r.ok) << c.name << ": " << r.failure;
+            EXPECT_TRUE(everyRowOnce(r)) << c.name;
+        }
+    }
+}
+
 TEST(BrokenFiles, CutShortFinishesWithOneWarning) {
     auto file = encodeJpeg(64, 64);
     file.resize(file.size() * 2 / 3);
