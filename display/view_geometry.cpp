@@ -102,9 +102,10 @@ void computeViewGeometry() {
     g.pictureRowBytes = PW * g.bytesPerPixel;
     g.screenRowBytes = g.usedWidth * g.bytesPerPixel;
 
-    // A pan position outside the picture would make the writer read past a row.
+    // A pan position outside the picture would make the writer read past a row. The fitted height
+    // may be 0 (fewer picture rows than the shrink) while row 0 is still shown, so it is no test.
     const int32_t lastColumn = g.firstColumn + ((g.usedWidth - 1) / Z) * S;
-    g.drawable = W > 0 && H > 0 && g.usedWidth > 0 && g.usedHeight > 0 && g.visibleRows > 0 &&
+    g.drawable = W > 0 && H > 0 && g.usedWidth > 0 && g.visibleRows > 0 &&
                  g.screenX0 >= 0 && g.firstColumn >= 0 && lastColumn < PW && g.firstRow >= 0;
 
     std::vector<uint8_t>& buffer = screenWriter.Lbuffer;

@@ -115,6 +115,25 @@ TEST_F(WriterTest, ShrinkTwoDrawsEveryOtherRowOfTheWindow) {
     }
 }
 
+TEST_F(WriterTest, PictureWithFewerRowsThanTheShrinkStillShowsItsFirstRow) {
+    // A wide strip shrunk by 7: its fitted height (3 x 1) / 7 is 0, yet row 0 is selected by the
+    // shrink and goes to line screenY0.
+    enter(vesaMode(depth8), 700, 3);
+    viewGeometry.shrink = 7;
+    computeViewGeometry();
+    ASSERT_EQ(viewGeometry.usedHeight, 0);
+    ASSERT_EQ(viewGeometry.screenY0, 240);
+    ASSERT_EQ(viewGeometry.screenX0, 270);
+    std::vector<uint8_t> row(700);
+    for (int32_t x = 0; x < 700; ++x) row[x] = uint8_t(x + 1);
+    for (int32_t r = 0; r < 3; ++r) writeRow(r, row.data());
+    EXPECT_EQ(vramByte(240 * 640 + 270), 1);
+    EXPECT_EQ(vramByte(240 * 640 + 271), 8);
+    EXPECT_EQ(vramByte(240 * 640 + 369), uint8_t(1 + 99 * 7));
+    EXPECT_EQ(vramByte(240 * 640 + 370), 0);
+    EXPECT_EQ(vramByte(241 * 640 + 270), 0);
+}
+
 TEST_F(WriterTest, ZoomStepTwoRepeatsEachPixelThreeTimesEachWay) {
     enter(vesaMode(depth8), 100, 100);
     viewGeometry.zoomStep = 2;
