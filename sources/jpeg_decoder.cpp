@@ -392,7 +392,7 @@ void takeHeader(JpegDecoder& d, DecodeSession& s) {
     }
     if (half == 0b110 && c.num_components == 3)
         globals.samplingCode = 3;
-    else if (full == 0b111 && c.num_components == 3)
+    else if (full == 0b111)  // exactly components 0, 1 and 2 at full size, whatever the count
         globals.samplingCode = 0;
     else
         globals.samplingCode = 2;

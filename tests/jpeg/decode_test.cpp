@@ -347,6 +347,30 @@ TEST(Header, FractionalSamplingFailsOnlyWhenTheChromaIsDecoded) {
     }
 }
 
+// The sampling code looks at the full-size set: components 0, 1 and 2 at full size give h1v1 even
+// beside a smaller fourth component (a CMYK file, shown in the menu before it is refused).
+TEST(Header, SamplingCodeOfAFourComponentFile) {
+    EncodeOptions cmyk;
+    cmyk.components = 4;
+    struct Case {
+        uint8_t sampling[4];
+        int16_t code;
+    };
+    const Case cases[] = {{{0x21, 0x21, 0x21, 0x11}, 0}, {{0x11, 0x11, 0x11, 0x11}, 2}, {{0x22, 0x11, 0x11, 0x22}, 2}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = encodeJpeg(16, 16, cmyk);
+        for (size_t i = 0; i + 1 < file.size(); ++i)
+            if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+                for (size_t k = 0; k < 4; ++k) file[i + 11 + 3 * k] = c.sampling[k];
+                break;
+            }
+        Harness h;
+        Result r = h.run(file);
+        EXPECT_EQ(r.failure, "Unsupported color conversion request");
+        EXPECT_EQ(r.samplingCode, c.code) << int(c.sampling[0]) << " " << int(c.sampling[3]);
+    }
+}
+
 TEST(BrokenFiles, CutShortFinishesWithOneWarning) {
     auto file = encodeJpeg(64, 64);
     file.resize(file.size() * 2 / 3);
