@@ -242,6 +242,12 @@ void showErrorBox(DecodeSession& s, const char* message) {
 void linkSession(Decoding& d) {
     if (!d.pool) d.pool = std::make_unique<sources::PicturePool>();
     sources::initDecodeServices(d.services, *d.pool);
+    // A picture's memory is the far heap: the error box shows what the pool still allows.
+    const sources::PicturePool* pool = d.pool.get();
+    pc::setFarCoreSource([pool] {
+        uint64_t limit = pool->limits().memoryBytes, used = pool->memoryInUse();
+        return uint32_t(std::min<uint64_t>(used < limit ? limit - used : 0, UINT32_MAX));
+    });
     d.services.fail = failPicture;
     d.services.trace = tracePicture;
     d.session.ops = &d.ops;

@@ -104,6 +104,23 @@ TEST_F(Viewing, BrokenFileShowsTheErrorBoxOnlyWhenErrorsAreShown) {
     }
 }
 
+TEST_F(Viewing, ErrorBoxShowsWhatThePicturePoolStillAllows) {
+    writeConfig({k640x480x24}, [](settings::ViewerSettings& v) { v.set(settings::showErrors, true); });
+    std::vector<uint8_t> broken = tools::writePpm(gradient(64, 64));
+    broken.resize(40);
+    put("bad.ppm", broken);
+    setenv("JPEGMEM", "2m", 1);
+    Outcome r = run("x @text=box x", {"bad.ppm", "+exit"});
+    unsetenv("JPEGMEM");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::string box = text("box");
+    size_t at = box.find("Bytes above highest block in far heap:");
+    ASSERT_NE(at, std::string::npos) << box;
+    unsigned long bytes = std::stoul(box.substr(box.find_first_of("0123456789", at)));
+    EXPECT_GT(bytes, 1900000ul);  // the 2 MB budget less the picture's few rows
+    EXPECT_LE(bytes, 2000000ul);
+}
+
 TEST_F(Viewing, GifInAFourBitModeIsShownInSixteenGreys) {
     writeConfig({k640x480x4});
     // Four colours whose greys differ: (30R + 59G + 11B) / 1594.
