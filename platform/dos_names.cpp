@@ -27,8 +27,9 @@ bool valid83(const std::string& name, bool wild) {
     size_t dot = name.find('.');
     std::string base = name.substr(0, dot);
     std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    // "ABC." is not the same host name as "ABC", so a trailing dot needs an alias.
-    if (dot != std::string::npos && ext.empty()) return false;
+    // "ABC." is not the same host name as "ABC", so a trailing dot needs an alias. A mask may
+    // end in a dot: "*." asks for the names without an extension.
+    if (dot != std::string::npos && ext.empty() && !wild) return false;
     if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
     for (const std::string* part : {&base, &ext})
         for (char c : *part)

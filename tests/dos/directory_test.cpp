@@ -58,6 +58,8 @@ TEST_F(SampleDir, MasksAndAttributeFilters) {
         {"*.p?m", 0, {"X.PPM", "Y.PGM"}},
         {"*", 0, {"README"}},
         {"*", pc::attr::directory, {".", "..", "HOLIDA~1", "README"}},
+        {"*.", 0, {"README"}},
+        {"*.", pc::attr::directory, {".", "..", "HOLIDA~1", "README"}},
         {"*.bmp", 0, {}},
         {"*.bmp", pc::attr::hidden, {"HIDDEN~1.BMP"}},
         {"holida~1", 0, {}},
