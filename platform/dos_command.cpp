@@ -95,6 +95,11 @@ int commandDel(Dos::State& s, const std::vector<std::string>& words) {
     }
     std::string dirDos, dirHost, mask;
     if (r.exists && !r.directory) {
+        // Named exactly, a hidden file is still not found, as with a wildcard below.
+        if (r.host.compare(r.host.rfind('/') + 1, 1, ".") == 0) {
+            s.print(kFileNotFound);
+            return 1;
+        }
         if (removeFile(r.dosPath().c_str()) == 0) return 0;
         s.print(messageFor(s.lastError));
         return 1;

@@ -71,6 +71,7 @@ TEST_F(Commands, HostNamesTypedIntoACommandNeverReachAShell) {
 }
 
 TEST_F(Commands, FailuresPrintWhatDosPrints) {
+    write(dir_ / ".hidden.gif", "hidden");
     std::set<std::string> before = names(dir_);
     struct Case {
         std::string line, printed;
@@ -82,6 +83,7 @@ TEST_F(Commands, FailuresPrintWhatDosPrints) {
         {"del", "Required parameter missing\r\n"},
         {"del C:\\PICS\\KEEP.GIF C:\\PICS\\AB~1.GIF", "Too many parameters - C:\\PICS\\AB~1.GIF\r\n"},
         {"del C:\\PICS\\*.XYZ", "File not found\r\n"},
+        {"del C:\\PICS\\HIDDEN~1.GIF", "File not found\r\n"},
         {"rename C:\\PICS\\MISSING.GIF NEW.GIF", "Duplicate file name or file not found\r\n"},
         {"rename C:\\PICS\\KEEP.GIF AB~1.GIF", "Duplicate file name or file not found\r\n"},
         {"rename C:\\PICS\\KEEP.GIF BAD NAME.GIF", "Too many parameters - NAME.GIF\r\n"},
