@@ -135,7 +135,10 @@ void KeyDecoder::decode(std::vector<TermKey>& out, bool final) {
                 continue;
             }
             const char kind = buffer_[i + 1];
-            if (kind == '[' || kind == 'O') {
+            // Nothing followed the introducer within the timeout: it was typed as a key of its own
+            // (Alt+Shift+O, or Esc and then "["), not the start of a sequence.
+            const bool bareIntroducer = final && left == 2;
+            if ((kind == '[' || kind == 'O') && !bareIntroducer) {
                 // "ESC [ [ A" .. "ESC [ [ E": the Linux console's F1..F5.
                 if (kind == '[' && left >= 3 && buffer_[i + 2] == '[') {
                     if (left < 4) {

@@ -62,6 +62,15 @@ TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
     EXPECT_FALSE(d.pending());
 }
 
+TEST(KeyDecoder, IntroducerAloneAtTheTimeoutIsTyped) {
+    KeyDecoder d;
+    EXPECT_TRUE(d.feed("\x1bO", 2, 1000).empty());  // Alt+Shift+O with meta-sends-escape
+    EXPECT_EQ(d.expire(2000), std::vector<TermKey>{k(0x1800)});
+    EXPECT_TRUE(d.feed("\x1b[", 2, 3000).empty());  // Esc, then "["
+    EXPECT_EQ(d.expire(4000), (std::vector<TermKey>{k(0x011B), k(0x1A5B)}));
+    EXPECT_FALSE(d.pending());
+}
+
 TEST(KeyDecoder, SequencesAndCharactersSplitAcrossReads) {
     KeyDecoder d;
     EXPECT_TRUE(d.feed("\x1b[", 2, 1000).empty());
