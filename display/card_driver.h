@@ -44,8 +44,8 @@ struct ScreenState {
     int16_t screenHeight = 0;
     // The slot in effect; clearScreen takes its height and bytesPerLine.
     VideoMode currentMode{};
-    // Called at the end of enterMode to lay out the view for the new screen; the screen writer
-    // installs it. Unset, enterMode ends after the mode set.
+    // Called at the end of enterMode in place of the screen writer's computeViewGeometry, so that
+    // tests can watch the step. Unset, enterMode lays out the view with computeViewGeometry itself.
     void (*computeViewGeometry)() = nullptr;
 };
 

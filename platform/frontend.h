@@ -37,7 +37,8 @@ public:
     // for a key: a front-end then waits for one (a window, a terminal) or, with nothing left to
     // give, ends the run (headless: exit code 3). At a poll it must not block.
     virtual void pumpInput(Machine& m, bool programWaits) = 0;
-    // A tone of the speaker; the platform has already advanced or waited the clock for its length.
+    // A tone of the speaker, told before the platform waits (or advances a virtual clock) for its
+    // length, so that a real speaker sounds while the program waits.
     virtual void tone(Machine& m, uint32_t frequencyHz, uint32_t durationMs) = 0;
     // The program has ended with `code`; the machine is still intact.
     virtual void finish(Machine& m, int code) = 0;
