@@ -25,28 +25,22 @@ inline void discardRows(sources::DecodeSession& s, int count, sources::RowSet& r
     sources::globals.outputRow += count;
 }
 
-inline int runReader(const uint8_t* data, size_t size, uint8_t firstByte) {
-    // Each harness owns one reader: inputs not starting with its byte would only test dispatch.
-    if (size == 0 || data[0] != firstByte) return -1;
-    static sources::DecodeLimits limits = [] {
-        sources::DecodeLimits l;
-        l.maxPixels = 1 << 20;
-        l.maxSide = 4096;
-        l.memoryBytes = 1 << 20;  // past this, image arrays go to the backing store
-        l.backingBytes = 8 << 20;
-        l.maxWarnings = 100;
-        return l;
-    }();
+// One input through dispatch and `decode`, with the given output choice and row sink; the pool
+// keeps `limits` and is released after every run.
+template <typename Decode>
+int runDecode(const uint8_t* data, size_t size, const sources::DecodeLimits& limits,
+              void (*selectOutput)(sources::DecodeSession&),
+              void (*writeRows)(sources::DecodeSession&, int, sources::RowSet&), Decode decode) {
     static sources::PicturePool pool(limits);
     static sources::DecodeServices services;
     static sources::DecodeOps ops;
     sources::initDecodeServices(services, pool);
     ops = {};
-    ops.selectOutput = ignore;
+    ops.selectOutput = selectOutput;
     ops.startPicture = ignore;
     ops.endPicture = ignore;
     ops.setColormap = ignoreMap;
-    ops.writeRows = discardRows;
+    ops.writeRows = writeRows;
 
     sources::MemoryInput input(data, size);
     sources::DecodeSession session;
@@ -57,10 +51,26 @@ inline int runReader(const uint8_t* data, size_t size, uint8_t firstByte) {
     sources::globals = {};
     sources::runAtRecoveryPoint(session, [&] {
         sources::sourceKindOf(session);
-        sources::decodeOtherSource(session);
+        decode(session);
     });
     pool.release();
     return 0;
+}
+
+inline int runReader(const uint8_t* data, size_t size, uint8_t firstByte) {
+    // Each harness owns one reader: inputs not starting with its byte would only test dispatch.
+    if (size == 0 || data[0] != firstByte) return -1;
+    static const sources::DecodeLimits limits = [] {
+        sources::DecodeLimits l;
+        l.maxPixels = 1 << 20;
+        l.maxSide = 4096;
+        l.memoryBytes = 1 << 20;  // past this, image arrays go to the backing store
+        l.backingBytes = 8 << 20;
+        l.maxWarnings = 100;
+        return l;
+    }();
+    return runDecode(data, size, limits, ignore, discardRows,
+                     [](sources::DecodeSession& s) { sources::decodeOtherSource(s); });
 }
 
 }  // namespace fuzz

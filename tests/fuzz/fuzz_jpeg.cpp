@@ -45,37 +45,17 @@ void rows(sources::DecodeSession& s, int count, sources::RowSet& set) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static sources::DecodeLimits limits = [] {
+    static const sources::DecodeLimits limits = [] {
         sources::DecodeLimits l;
         l.maxPixels = 1 << 20;
         l.maxSide = 4096;
         l.maxWarnings = 100;
         return l;
     }();
-    static sources::PicturePool pool(limits);
-    static sources::DecodeServices services;
-    static sources::DecodeOps ops;
     static uint8_t sink[4];
     rowSink = sink;
     road = int(size % 5);
-    sources::initDecodeServices(services, pool);
-    ops = {};
-    ops.selectOutput = select;
-    ops.startPicture = fuzz::ignore;
-    ops.endPicture = fuzz::ignore;
-    ops.setColormap = fuzz::ignoreMap;
-    ops.writeRows = rows;
-    sources::MemoryInput input(data, size);
-    sources::DecodeSession session;
-    session.ops = &ops;
-    session.services = &services;
-    session.input = &input;
-    sources::setDecodingDefaults(session);
-    sources::globals = {};
-    sources::runAtRecoveryPoint(session, [&] {
-        sources::sourceKindOf(session);
-        if (sources::globals.sourceKind == sources::SourceKind::jpeg) sources::decodeJpeg(session);
+    return fuzz::runDecode(data, size, limits, select, rows, [](sources::DecodeSession& s) {
+        if (sources::globals.sourceKind == sources::SourceKind::jpeg) sources::decodeJpeg(s);
     });
-    pool.release();
-    return 0;
 }
