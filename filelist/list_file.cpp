@@ -94,7 +94,7 @@ int readListRecord(pc::DosFile* file, const char* name, SavedColours& colours) {
 }
 
 void appendListRecord(const ListFileRecord& record) {
-    pc::DosFile* f = pc::fileOpen(listPath(kListFileName).c_str(), "ab");
+    pc::DosFile* f = pc::fileOpen(listPath(kListFileName).c_str(), "abn");
     if (!f) return;
     uint8_t buf[kListRecordBytes];
     encodeListRecord(record, buf);
@@ -104,10 +104,15 @@ void appendListRecord(const ListFileRecord& record) {
 
 bool removeListRecords(const char* name) {
     const std::string listFile = listPath(kListFileName), tempFile = listPath(kListTempName);
-    pc::DosFile* out = pc::fileOpen(tempFile.c_str(), "wb");
+    // A glimt.vuu already there is a leftover of a save cut short, or something put there: it
+    // goes (a link goes itself), and the copy is made only as a new file, never through a link.
+    pc::removeFile(tempFile.c_str());
+    pc::DosFile* out = pc::fileOpen(tempFile.c_str(), "wbxn");
     if (!out) return false;  // glimt.vu must not be touched when its replacement cannot be made
     bool written = true;
-    if (pc::DosFile* in = pc::fileOpen(listFile.c_str(), "rb")) {
+    // A link in glimt.vu's place is replaced, not read: what it points at is no list of this
+    // folder, and copying it here would publish it.
+    if (pc::DosFile* in = pc::fileOpen(listFile.c_str(), "rbn")) {
         uint8_t buf[kListRecordBytes];
         while (pc::fileRead(buf, 1, kListRecordBytes, in) == kListRecordBytes) {
             if (sameName(buf, name)) continue;

@@ -112,6 +112,14 @@ bool hostReadOnly(const std::string& host) {
     return (sb.st_mode & 0222) == 0 || access(host.c_str(), W_OK) != 0;
 }
 
+// Read-only as a directory entry: a host link is the entry itself, and removing or replacing it
+// leaves its target alone, so the target's protection does not count.
+static bool entryReadOnly(const std::string& host) {
+    struct stat sb{};
+    if (lstat(host.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) return false;
+    return hostReadOnly(host);
+}
+
 std::string hostCanonical(const std::string& path) {
     if (path.empty()) return "";
     char* r = realpath(path.c_str(), nullptr);
@@ -448,7 +456,7 @@ int removeFile(const char* path) {
     if (r.error) return s.fail(r.error);
     if (!r.exists) return s.fail(doserr::fileNotFound);
     // A read-only file stays, as on DOS.
-    if (r.directory || hostReadOnly(r.host)) return s.fail(doserr::accessDenied);
+    if (r.directory || entryReadOnly(r.host)) return s.fail(doserr::accessDenied);
     if (unlink(r.host.c_str()) != 0) return s.fail(errnoToDos(errno));
     s.forgetTables();
     return 0;
@@ -488,7 +496,7 @@ int replaceFile(const char* from, const char* to) {
     if (b.drive != a.drive) return s.fail(doserr::notSameDevice);
     if (b.lastGiven.empty()) return s.fail(doserr::accessDenied);
     // The file being replaced follows the same rules as a delete: never a directory or a read-only file.
-    if (b.exists && (b.directory || hostReadOnly(b.host))) return s.fail(doserr::accessDenied);
+    if (b.exists && (b.directory || entryReadOnly(b.host))) return s.fail(doserr::accessDenied);
     // One host rename: at every moment either the old or the new file carries the name.
     if (rename(a.host.c_str(), b.host.c_str()) != 0) return s.fail(errnoToDos(errno));
     s.forgetTables();

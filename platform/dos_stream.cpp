@@ -139,7 +139,7 @@ bool prepareWrite(DosFile& f) {
 }
 
 struct Mode {
-    bool ok = false, read = false, write = false, text = true;
+    bool ok = false, read = false, write = false, text = true, exclusive = false;
     int flags = 0;
 };
 
@@ -151,12 +151,14 @@ Mode parseMode(const char* mode) {
         if (*p == '+') plus = true;
         else if (*p == 'b') m.text = false;
         else if (*p == 't') m.text = true;
+        else if (*p == 'x' && mode[0] == 'w') m.exclusive = true;
+        else if (*p == 'n') m.flags |= O_NOFOLLOW;
         else return m;
     }
     switch (mode[0]) {
-        case 'r': m.flags = plus ? O_RDWR : O_RDONLY; m.read = true; m.write = plus; break;
-        case 'w': m.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; m.write = true; m.read = plus; break;
-        case 'a': m.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; m.write = true; m.read = plus; break;
+        case 'r': m.flags |= plus ? O_RDWR : O_RDONLY; m.read = true; m.write = plus; break;
+        case 'w': m.flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; m.write = true; m.read = plus; break;
+        case 'a': m.flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; m.write = true; m.read = plus; break;
         default: return m;
     }
     m.ok = true;
@@ -198,14 +200,21 @@ DosFile* fileOpen(const char* path, const char* mode) {
         s.fail(doserr::accessDenied);
         return nullptr;
     }
+    if (r.exists && m.exclusive) {
+        s.fail(doserr::fileExists);
+        return nullptr;
+    }
     int flags = m.flags;
     if (r.exists) flags &= ~O_CREAT;
     else flags |= O_EXCL;  // the name was free a moment ago; never follow something new there
     // Non-blocking open, then a check that it is a plain file: a pipe must never block us.
     int fd = ::open(r.host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-        s.fail(errno == EEXIST ? doserr::accessDenied : errno == ENOENT ? doserr::fileNotFound
-                                                                       : doserr::accessDenied);
+        // EEXIST: something (a dangling link, another program's file) took the name meanwhile;
+        // ELOOP: a link where "n" asked for none.
+        s.fail(errno == EEXIST ? (m.exclusive ? doserr::fileExists : doserr::accessDenied)
+               : errno == ENOENT ? doserr::fileNotFound
+                                 : doserr::accessDenied);
         return nullptr;
     }
     struct stat sb{};

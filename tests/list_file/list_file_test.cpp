@@ -140,6 +140,30 @@ TEST_F(ListFile, TemporaryFileThatCannotBeMadeLeavesTheListFileIntact) {
     EXPECT_EQ(vu(), before);
 }
 
+TEST_F(ListFile, HostileLinksInTheFolderAreReplacedNeverWrittenThrough) {
+    // glimt.vu and glimt.vuu as links to a file outside, as an unpacked archive may hold them:
+    // S and D leave that file as it was and end with a plain glimt.vu of the folder's own.
+    const fs::path outside = base_ / "outside";
+    const std::vector<uint8_t> precious(70, 0x41);
+    write(outside, precious);
+    fs::create_symlink(outside, root_ / "pics" / "glimt.vu");
+    fs::create_symlink(outside, root_ / "pics" / "glimt.vuu");
+
+    ASSERT_TRUE(removeListRecords("PIC.GIF"));  // S: the old records go, then the new one
+    appendListRecord(record("PIC.GIF", 9));
+    EXPECT_EQ(read(outside), precious);
+    EXPECT_FALSE(fs::is_symlink(root_ / "pics" / "glimt.vu"));
+    SavedColours c;
+    ASSERT_EQ(lookUp("PIC.GIF", c), 1);
+    EXPECT_EQ(c.offset1, 9);
+
+    fs::create_symlink(outside, root_ / "pics" / "glimt.vuu");
+    ASSERT_TRUE(removeListRecords("PIC.GIF"));  // D
+    EXPECT_EQ(read(outside), precious);
+    EXPECT_EQ(vu().size(), 0u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "pics" / "glimt.vuu")));
+}
+
 TEST_F(ListFile, LongNamesAreCutToTwelveCharacters) {
     ListFileRecord r;
     setRecordName(r, "ABCDEFGHIJKLMNOP");
