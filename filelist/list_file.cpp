@@ -1,7 +1,7 @@
 // glimt.vu records: 13-byte name, depth, shrink, the five colour values as signed bytes, then four
-// little-endian words of the view at the time of saving. Removing records writes the survivors
-// to glimt.vuu and only then replaces glimt.vu with it, so a failure before that point leaves
-// every other picture's records where they were.
+// little-endian words of the view at the time of saving. S and D write the whole file anew as
+// glimt.vuu (the survivors, and for S the new record) and only then replace glimt.vu with it, in
+// one rename, so a failure or a kill before that point leaves every record where it was.
 #include "filelist/list_file.h"
 
 #include <strings.h>
@@ -102,7 +102,13 @@ void appendListRecord(const ListFileRecord& record) {
     pc::fileClose(f);
 }
 
-bool removeListRecords(const char* name) {
+namespace {
+
+// Writes glimt.vu anew: the complete records of other names are copied to glimt.vuu, then
+// `added` when there is one, and glimt.vuu takes glimt.vu's place in one rename. Until that
+// rename glimt.vu is untouched, so a failure or a kill at any point leaves the old file or the
+// new one, never a mixture.
+bool rewriteList(const char* name, const ListFileRecord* added) {
     const std::string listFile = listPath(kListFileName), tempFile = listPath(kListTempName);
     // A glimt.vuu already there is a leftover of a save cut short, or something put there: it
     // goes (a link goes itself), and the copy is made only as a new file, never through a link.
@@ -110,15 +116,19 @@ bool removeListRecords(const char* name) {
     pc::DosFile* out = pc::fileOpen(tempFile.c_str(), "wbxn");
     if (!out) return false;  // glimt.vu must not be touched when its replacement cannot be made
     bool written = true;
+    uint8_t buf[kListRecordBytes];
     // A link in glimt.vu's place is replaced, not read: what it points at is no list of this
     // folder, and copying it here would publish it.
     if (pc::DosFile* in = pc::fileOpen(listFile.c_str(), "rbn")) {
-        uint8_t buf[kListRecordBytes];
         while (pc::fileRead(buf, 1, kListRecordBytes, in) == kListRecordBytes) {
             if (sameName(buf, name)) continue;
             if (pc::fileWrite(buf, 1, kListRecordBytes, out) != kListRecordBytes) written = false;
         }
         pc::fileClose(in);
+    }
+    if (added) {
+        encodeListRecord(*added, buf);
+        if (pc::fileWrite(buf, 1, kListRecordBytes, out) != kListRecordBytes) written = false;
     }
     if (pc::fileClose(out) != 0) written = false;
     if (!written) {
@@ -126,10 +136,15 @@ bool removeListRecords(const char* name) {
         pc::removeFile(tempFile.c_str());
         return false;
     }
-    // The complete copy takes glimt.vu's place in one step: no failure can leave neither file.
     if (pc::replaceFile(tempFile.c_str(), listFile.c_str()) == 0) return true;
     pc::removeFile(tempFile.c_str());
     return false;
 }
+
+}  // namespace
+
+bool removeListRecords(const char* name) { return rewriteList(name, nullptr); }
+
+bool saveListRecord(const ListFileRecord& record) { return rewriteList(record.name, &record); }
 
 }  // namespace filelist

@@ -1,5 +1,13 @@
 // glimt.vu records and DESCRIPT.ION lines on real directories of the DOS layer.
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "../settings/machine_fixture.h"
@@ -181,6 +189,84 @@ TEST_F(ListFile, LongNamesAreCutToTwelveCharacters) {
     EXPECT_EQ(c.offset1, 31);
     ASSERT_TRUE(removeListRecords(longName));
     EXPECT_EQ(vu().size(), 0u);
+}
+
+// Runs `work` in a child process, traced, and kills it with SIGKILL when it reaches its
+// `killAt`-th system-call stop (each call stops on entry and on exit). Returns the number of stops
+// of a run that ended by itself, or -1 when the child was killed.
+int runKilledAt(int killAt, const std::function<void()>& work) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(90);
+        raise(SIGSTOP);
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSTOPPED(status)) << "the child could not be traced";
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int stops = 0, deliver = 0;
+    for (;;) {
+        if (stops == killAt) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(intptr_t(deliver)));
+        deliver = 0;
+        if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            return stops;
+        }
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) ++stops;
+        else deliver = WSTOPSIG(status);  // a signal meant for the child goes on to it
+    }
+}
+
+// How many records of each name the current directory's glimt.vu holds.
+std::map<std::string, int> recordCounts(const std::vector<uint8_t>& bytes) {
+    std::map<std::string, int> out;
+    for (size_t at = 0; at + kListRecordBytes <= bytes.size(); at += kListRecordBytes)
+        ++out[decodeListRecord(bytes.data() + at).name];
+    return out;
+}
+
+TEST_F(ListFile, KilledAtAnyPointSHasTheOldOrTheNewRecordAndTheNextSaveWorks) {
+    std::vector<uint8_t> start;
+    for (const char* name : {"A.GIF", "PIC.GIF", "B.GIF"}) {
+        uint8_t bytes[kListRecordBytes];
+        encodeListRecord(record(name, 1), bytes);
+        start.insert(start.end(), bytes, bytes + kListRecordBytes);
+    }
+    const fs::path vuPath = root_ / "pics" / "glimt.vu";
+    auto reset = [&] {
+        write(vuPath, start);
+        fs::remove(root_ / "pics" / "glimt.vuu");
+    };
+    reset();
+    const int stops = runKilledAt(INT_MAX, [] { saveListRecord(record("PIC.GIF", 2)); });
+    ASSERT_GT(stops, 4);
+    // Every stop of the save, in turn: a kill lands before or after each host call.
+    for (int killAt = 0; killAt < stops; ++killAt) {
+        SCOPED_TRACE("killed at stop " + std::to_string(killAt) + " of " + std::to_string(stops));
+        reset();
+        // (The parent's saves warm its directory tables, so a later run may take fewer calls and
+        // end before the kill: that point is then simply past the end.)
+        runKilledAt(killAt, [] { saveListRecord(record("PIC.GIF", 2)); });
+        auto counts = recordCounts(vu());
+        EXPECT_EQ(counts, (std::map<std::string, int>{{"A.GIF", 1}, {"B.GIF", 1}, {"PIC.GIF", 1}}));
+        SavedColours c;
+        ASSERT_EQ(lookUp("PIC.GIF", c), 1);
+        EXPECT_TRUE(c.offset1 == 1 || c.offset1 == 2) << c.offset1;
+        // Whatever the killed save left behind, the next one works and tidies up.
+        ASSERT_TRUE(saveListRecord(record("PIC.GIF", 3)));
+        ASSERT_EQ(lookUp("PIC.GIF", c), 1);
+        EXPECT_EQ(c.offset1, 3);
+        EXPECT_EQ(vu().size(), 3 * kListRecordBytes);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "pics" / "glimt.vuu")));
+        if (HasFailure()) break;
+    }
 }
 
 class Descriptions : public ListFile {};
