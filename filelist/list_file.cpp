@@ -110,6 +110,10 @@ namespace {
 // new one, never a mixture.
 bool rewriteList(const char* name, const ListFileRecord* added) {
     const std::string listFile = listPath(kListFileName), tempFile = listPath(kListTempName);
+    // Another viewer in this folder must not read the old file between our reading it and our
+    // rename, or its rename would drop our record (and ours its record).
+    pc::DirectoryLock lock(settings::state.currentPath.c_str());
+    if (!lock.held()) return false;
     // A glimt.vuu already there is a leftover of a save cut short, or something put there: it
     // goes (a link goes itself), and the copy is made only as a new file, never through a link.
     pc::removeFile(tempFile.c_str());

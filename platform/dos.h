@@ -79,6 +79,22 @@ int renameFile(const char* from, const char* to);
 int replaceFile(const char* from, const char* to);
 int lastDosError();
 
+// An advisory lock on a directory, shared with every other program of the project on this host
+// (another glimt in the same folder): held from construction to destruction, so that reading a
+// file of the directory, writing its replacement and renaming it happen as one step for them.
+// Waits while another holds it, a few seconds at most; `held` says whether it was had.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(const char* dosDirectory);
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // ---- Environment, memory, commands -----------------------------------------------------------
 const char* getEnv(const char* name);  // nullptr when unset
 uint32_t coreLeft();     // bytes free on the data-segment heap

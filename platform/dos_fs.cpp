@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -504,6 +505,38 @@ int replaceFile(const char* from, const char* to) {
 }
 
 int lastDosError() { return st().lastError; }
+
+DirectoryLock::DirectoryLock(const char* dosDirectory) {
+    Dos::State& s = st();
+    DosResolved r = s.resolve(dosDirectory && *dosDirectory ? dosDirectory : ".");
+    if (r.error || !r.exists || !r.directory) {
+        s.fail(r.error ? r.error : doserr::pathNotFound);
+        return;
+    }
+    int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        s.fail(errnoToDos(errno));
+        return;
+    }
+    // flock on the directory itself: nothing is added to the user's folder, and the lock goes
+    // with the descriptor when a holder is killed. A holder that never lets go (a stopped
+    // process) costs a few seconds, not a hang.
+    constexpr int kTries = 500;
+    for (int i = 0; i < kTries; ++i) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        usleep(10000);
+    }
+    ::close(fd);
+    s.fail(doserr::accessDenied);
+}
+
+DirectoryLock::~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor lets the lock go
+}
 
 std::string dosPathToHost(const std::string& dosPath) {
     DosResolved r = st().resolve(dosPath);

@@ -269,6 +269,44 @@ TEST_F(ListFile, KilledAtAnyPointSHasTheOldOrTheNewRecordAndTheNextSaveWorks) {
     }
 }
 
+TEST_F(ListFile, SavesOfSeveralProcessesAtOnceAllSurvive) {
+    appendListRecord(record("OLD.GIF", 1));
+    constexpr int kProcesses = 4, kSaves = 30;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            char c;
+            if (::read(go[0], &c, 1) != 0) _exit(91);  // all start when the pipe closes
+            int failed = 0;
+            for (int i = 0; i < kSaves; ++i) {
+                // Every process saves its own pictures, and every one of them the shared one.
+                std::string name = "P" + std::to_string(p) + "_" + std::to_string(i) + ".GIF";
+                if (!saveListRecord(record(name.c_str(), i))) ++failed;
+                if (!saveListRecord(record("SHARED.GIF", p))) ++failed;
+            }
+            _exit(failed);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saves failed: " << WEXITSTATUS(status);
+    }
+    std::map<std::string, int> expected{{"OLD.GIF", 1}, {"SHARED.GIF", 1}};
+    for (int p = 0; p < kProcesses; ++p)
+        for (int i = 0; i < kSaves; ++i) expected["P" + std::to_string(p) + "_" + std::to_string(i) + ".GIF"] = 1;
+    EXPECT_EQ(recordCounts(vu()), expected);
+    EXPECT_EQ(vu().size(), expected.size() * kListRecordBytes);
+    EXPECT_FALSE(fs::exists(root_ / "pics" / "glimt.vuu"));
+}
+
 class Descriptions : public ListFile {};
 
 TEST_F(Descriptions, ListTakesTheLastLineAndPictureTheFirst) {
