@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "display/video_mode.h"
 #include "platform/dos.h"
 #include "settings/settings.h"
 
@@ -30,6 +31,19 @@ bool sameName(const uint8_t* record, const char* name) {
     char wanted[13] = {};
     std::strncpy(wanted, name, 12);
     return strcasecmp(stored, wanted) == 0;
+}
+
+// A record S could have written: a terminated name, a pixel depth the modes have, a shrink
+// divisor of 1 to 7, contrast and brightness within -64..64. Anything else is a torn or foreign
+// record (an append cut short by a full disk shifts every later one), never to be applied.
+bool recordIntact(const uint8_t* in) {
+    if (!std::memchr(in, 0, 13)) return false;
+    auto byte = [&](size_t at) { return int8_t(in[at]); };
+    if (byte(13) < display::depth4 || byte(13) > display::depth24) return false;
+    if (byte(14) < 1 || byte(14) > 7) return false;
+    for (size_t at : {size_t(18), size_t(19)})
+        if (byte(at) < -64 || byte(at) > 64) return false;
+    return true;
 }
 
 }  // namespace
@@ -80,7 +94,7 @@ int readListRecord(pc::DosFile* file, const char* name, SavedColours& colours) {
     ListFileRecord candidate;
     // A short read is the incomplete record at the end: ignored.
     while (pc::fileRead(buf, 1, kListRecordBytes, file) == kListRecordBytes) {
-        if (!sameName(buf, name)) continue;
+        if (!sameName(buf, name) || !recordIntact(buf)) continue;
         candidate = decodeListRecord(buf);
         found = true;
     }

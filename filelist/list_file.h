@@ -36,7 +36,8 @@ ListFileRecord decodeListRecord(const uint8_t in[kListRecordBytes]);
 void setRecordName(ListFileRecord& r, const std::string& name);
 
 // Searches the open file for the last complete record of `name` (case-insensitive). 1 and the
-// colours when found; 0 and the colours untouched otherwise.
+// colours when found; 0 and the colours untouched otherwise. A damaged record (a value outside
+// its range: depth, shrink 1..7, contrast or brightness -64..64, an unterminated name) is skipped.
 int readListRecord(pc::DosFile* file, const char* name, SavedColours& colours);
 // Appends the record to currentPath + "glimt.vu"; silently nothing when it cannot be written.
 // S does not use it: an append is not one step (a kill or a full disk can tear it).

@@ -1,6 +1,7 @@
 // glimt.vu records and DESCRIPT.ION lines on real directories of the DOS layer.
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -305,6 +306,57 @@ TEST_F(ListFile, SavesOfSeveralProcessesAtOnceAllSurvive) {
     EXPECT_EQ(recordCounts(vu()), expected);
     EXPECT_EQ(vu().size(), expected.size() * kListRecordBytes);
     EXPECT_FALSE(fs::exists(root_ / "pics" / "glimt.vuu"));
+}
+
+TEST_F(ListFile, ASaveThatCannotBeWrittenWholeLeavesTheListFileAsItWas) {
+    for (int i = 0; i < 20; ++i) appendListRecord(record(("P" + std::to_string(i) + ".GIF").c_str(), i));
+    const std::vector<uint8_t> before = vu();
+    // A full disk, as a file-size limit of the saving process: room for 10 bytes more.
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing us
+        rlimit limit{before.size() + 10, before.size() + 10};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(92);
+        _exit(saveListRecord(record("NEW.GIF", 5)) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save must report that it failed";
+    EXPECT_EQ(vu(), before);
+    EXPECT_FALSE(fs::exists(root_ / "pics" / "glimt.vuu"));
+}
+
+TEST_F(ListFile, RecordsWithValuesOutOfRangeAreDamagedAndNeverApplied) {
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint8_t value;
+    } cases[] = {
+        {"depth above 24-bit", 13, 5},     {"negative depth", 13, 0xFF},
+        {"shrink 0", 14, 0},               {"shrink 8", 14, 8},
+        {"contrast 65", 18, 65},           {"contrast -65", 18, 0xBF},
+        {"brightness 74", 19, 74},         {"brightness -128", 19, 0x80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes(2 * kListRecordBytes);
+        encodeListRecord(record("PIC.GIF", 7, 64, -64), bytes.data());  // the edges are good
+        encodeListRecord(record("PIC.GIF", 99), bytes.data() + kListRecordBytes);
+        bytes[kListRecordBytes + c.offset] = c.value;
+        write(root_ / "pics" / "glimt.vu", bytes);
+        SavedColours colours;
+        ASSERT_EQ(lookUp("PIC.GIF", colours), 1);
+        EXPECT_EQ(colours.offset1, 7);  // the damaged later record is skipped
+        EXPECT_EQ(colours.contrast, 64);
+
+        // Alone, it gives no record and leaves the colours neutral.
+        write(root_ / "pics" / "glimt.vu",
+              std::vector<uint8_t>(bytes.begin() + kListRecordBytes, bytes.end()));
+        SavedColours none;
+        EXPECT_EQ(lookUp("PIC.GIF", none), 0);
+        EXPECT_EQ(none.offset1, 0);
+    }
 }
 
 class Descriptions : public ListFile {};
