@@ -1,6 +1,8 @@
 // Buffered streams over host files, with DOS's text mode: reading turns CR LF into one line end
 // and stops at Ctrl-Z, writing turns "\n" into CR LF. One buffer serves reading and writing;
-// switching direction puts the host file back at the stream's position first.
+// switching direction puts the host file back at the stream's position first. The end of the
+// file is sticky: once a read has met it, reads return nothing without asking the host again
+// until a seek or a push-back.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +81,9 @@ void start(DosFile& f) {
 // Next raw byte, or -1 at the end or on an error.
 int rawGet(DosFile& f) {
     if (f.pos < f.len) return f.buf[f.pos++];
+    // The end, once reached, stays until a seek or a push-back: a reader that goes on past it
+    // (a cut-short picture) must not cost a host read per byte.
+    if (f.eof) return -1;
     if (!flushWrites(f)) return -1;
     for (;;) {
         ssize_t n = ::read(f.fd, f.buf.data(), f.bufSize);
@@ -264,6 +269,7 @@ size_t fileRead(void* dst, size_t size, size_t count, DosFile* f) {
                 continue;
             }
             f->pos = f->len = 0;
+            if (f->eof) break;  // sticky, as in rawGet
             // Large reads go straight into the caller's memory; small ones refill the buffer.
             bool direct = want - got >= f->bufSize;
             ssize_t n = ::read(f->fd, direct ? out + got : f->buf.data(),
