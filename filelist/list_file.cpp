@@ -1,13 +1,14 @@
 // glimt.vu records: 13-byte name, depth, shrink, the five colour values as signed bytes, then four
-// little-endian words of the view at the time of saving. Removing records writes the survivors
-// to glimt.vuu and only then replaces glimt.vu with it, so a failure before that point leaves
-// every other picture's records where they were.
+// little-endian words of the view at the time of saving. S and D write the whole file anew as
+// glimt.vuu (the survivors, and for S the new record) and only then replace glimt.vu with it, in
+// one rename, so a failure or a kill before that point leaves every record where it was.
 #include "filelist/list_file.h"
 
 #include <strings.h>
 
 #include <cstring>
 
+#include "display/video_mode.h"
 #include "platform/dos.h"
 #include "settings/settings.h"
 
@@ -30,6 +31,19 @@ bool sameName(const uint8_t* record, const char* name) {
     char wanted[13] = {};
     std::strncpy(wanted, name, 12);
     return strcasecmp(stored, wanted) == 0;
+}
+
+// A record S could have written: a terminated name, a pixel depth the modes have, a shrink
+// divisor of 1 to 7, contrast and brightness within -64..64. Anything else is a torn or foreign
+// record (an append cut short by a full disk shifts every later one), never to be applied.
+bool recordIntact(const uint8_t* in) {
+    if (!std::memchr(in, 0, 13)) return false;
+    auto byte = [&](size_t at) { return int8_t(in[at]); };
+    if (byte(13) < display::depth4 || byte(13) > display::depth24) return false;
+    if (byte(14) < 1 || byte(14) > 7) return false;
+    for (size_t at : {size_t(18), size_t(19)})
+        if (byte(at) < -64 || byte(at) > 64) return false;
+    return true;
 }
 
 }  // namespace
@@ -80,7 +94,7 @@ int readListRecord(pc::DosFile* file, const char* name, SavedColours& colours) {
     ListFileRecord candidate;
     // A short read is the incomplete record at the end: ignored.
     while (pc::fileRead(buf, 1, kListRecordBytes, file) == kListRecordBytes) {
-        if (!sameName(buf, name)) continue;
+        if (!sameName(buf, name) || !recordIntact(buf)) continue;
         candidate = decodeListRecord(buf);
         found = true;
     }
@@ -94,7 +108,7 @@ int readListRecord(pc::DosFile* file, const char* name, SavedColours& colours) {
 }
 
 void appendListRecord(const ListFileRecord& record) {
-    pc::DosFile* f = pc::fileOpen(listPath(kListFileName).c_str(), "ab");
+    pc::DosFile* f = pc::fileOpen(listPath(kListFileName).c_str(), "abn");
     if (!f) return;
     uint8_t buf[kListRecordBytes];
     encodeListRecord(record, buf);
@@ -102,18 +116,37 @@ void appendListRecord(const ListFileRecord& record) {
     pc::fileClose(f);
 }
 
-bool removeListRecords(const char* name) {
+namespace {
+
+// Writes glimt.vu anew: the complete records of other names are copied to glimt.vuu, then
+// `added` when there is one, and glimt.vuu takes glimt.vu's place in one rename. Until that
+// rename glimt.vu is untouched, so a failure or a kill at any point leaves the old file or the
+// new one, never a mixture.
+bool rewriteList(const char* name, const ListFileRecord* added) {
     const std::string listFile = listPath(kListFileName), tempFile = listPath(kListTempName);
-    pc::DosFile* out = pc::fileOpen(tempFile.c_str(), "wb");
+    // Another viewer in this folder must not read the old file between our reading it and our
+    // rename, or its rename would drop our record (and ours its record).
+    pc::DirectoryLock lock(settings::state.currentPath.c_str());
+    if (!lock.held()) return false;
+    // A glimt.vuu already there is a leftover of a save cut short, or something put there: it
+    // goes (a link goes itself), and the copy is made only as a new file, never through a link.
+    pc::removeFile(tempFile.c_str());
+    pc::DosFile* out = pc::fileOpen(tempFile.c_str(), "wbxn");
     if (!out) return false;  // glimt.vu must not be touched when its replacement cannot be made
     bool written = true;
-    if (pc::DosFile* in = pc::fileOpen(listFile.c_str(), "rb")) {
-        uint8_t buf[kListRecordBytes];
+    uint8_t buf[kListRecordBytes];
+    // A link in glimt.vu's place is replaced, not read: what it points at is no list of this
+    // folder, and copying it here would publish it.
+    if (pc::DosFile* in = pc::fileOpen(listFile.c_str(), "rbn")) {
         while (pc::fileRead(buf, 1, kListRecordBytes, in) == kListRecordBytes) {
             if (sameName(buf, name)) continue;
             if (pc::fileWrite(buf, 1, kListRecordBytes, out) != kListRecordBytes) written = false;
         }
         pc::fileClose(in);
+    }
+    if (added) {
+        encodeListRecord(*added, buf);
+        if (pc::fileWrite(buf, 1, kListRecordBytes, out) != kListRecordBytes) written = false;
     }
     if (pc::fileClose(out) != 0) written = false;
     if (!written) {
@@ -121,10 +154,15 @@ bool removeListRecords(const char* name) {
         pc::removeFile(tempFile.c_str());
         return false;
     }
-    // The complete copy takes glimt.vu's place in one step: no failure can leave neither file.
     if (pc::replaceFile(tempFile.c_str(), listFile.c_str()) == 0) return true;
     pc::removeFile(tempFile.c_str());
     return false;
 }
+
+}  // namespace
+
+bool removeListRecords(const char* name) { return rewriteList(name, nullptr); }
+
+bool saveListRecord(const ListFileRecord& record) { return rewriteList(record.name, &record); }
 
 }  // namespace filelist

@@ -36,10 +36,16 @@ ListFileRecord decodeListRecord(const uint8_t in[kListRecordBytes]);
 void setRecordName(ListFileRecord& r, const std::string& name);
 
 // Searches the open file for the last complete record of `name` (case-insensitive). 1 and the
-// colours when found; 0 and the colours untouched otherwise.
+// colours when found; 0 and the colours untouched otherwise. A damaged record (a value outside
+// its range: depth, shrink 1..7, contrast or brightness -64..64, an unterminated name) is skipped.
 int readListRecord(pc::DosFile* file, const char* name, SavedColours& colours);
 // Appends the record to currentPath + "glimt.vu"; silently nothing when it cannot be written.
+// S does not use it: an append is not one step (a kill or a full disk can tear it).
 void appendListRecord(const ListFileRecord& record);
+// S: the record becomes the only one of its name in currentPath + "glimt.vu", written with the
+// others into "glimt.vuu" that then replaces "glimt.vu" in one step (so no kill between removing
+// and appending can lose it). False when it could not be saved; glimt.vu then stays as it was.
+bool saveListRecord(const ListFileRecord& record);
 // Removes every record of `name` from currentPath + "glimt.vu" by writing the others to
 // "glimt.vuu" and putting that file in its place. When "glimt.vuu" cannot be made, "glimt.vu"
 // stays as it is and the result is false.

@@ -19,7 +19,10 @@ namespace pc {
 struct DosFile;  // opaque
 
 // `mode` as the C library takes it: "rb", "wb", "ab", "r+b", "rt", "wt", "at" ("r" alone is text).
-// Returns nullptr when the file cannot be opened.
+// Two more letters for the programs' own files: "x" (with "w") makes the file only where nothing
+// has the name, failing with "file exists" otherwise; "n" never follows a host link at the last
+// component (a link there fails with "access denied"). Links to directories on the way are
+// followed. Returns nullptr when the file cannot be opened.
 DosFile* fileOpen(const char* path, const char* mode);
 int fileClose(DosFile* f);  // 0, or -1 when buffered data could not be written
 size_t fileRead(void* dst, size_t size, size_t count, DosFile* f);
@@ -67,12 +70,30 @@ int selectDrive(int drive);
 int getCurrentDirectory(int drive, char* dst, size_t size);  // 0, or -1 for a bad drive
 int changeDirectory(const char* path);  // 0, or -1
 int makeDirectory(const char* path);
-int removeFile(const char* path);       // 0, or -1 (errno-like code in lastDosError)
+// 0, or -1 (errno-like code in lastDosError). A host link is removed itself, never its target.
+int removeFile(const char* path);
 int renameFile(const char* from, const char* to);
 // Moves `from` onto `to` in one step, replacing a file of that name: the programs' own way to put a
-// finished file in place of the old one, so that no failure leaves neither. Not a DOS command.
+// finished file in place of the old one, so that no failure leaves neither. A host link named
+// `to` is replaced itself; its target stays as it was. Not a DOS command.
 int replaceFile(const char* from, const char* to);
 int lastDosError();
+
+// An advisory lock on a directory, shared with every other program of the project on this host
+// (another glimt in the same folder): held from construction to destruction, so that reading a
+// file of the directory, writing its replacement and renaming it happen as one step for them.
+// Waits while another holds it, a few seconds at most; `held` says whether it was had.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(const char* dosDirectory);
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 // ---- Environment, memory, commands -----------------------------------------------------------
 const char* getEnv(const char* name);  // nullptr when unset

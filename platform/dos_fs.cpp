@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,14 @@ bool hostReadOnly(const std::string& host) {
     struct stat sb{};
     if (stat(host.c_str(), &sb) != 0) return false;
     return (sb.st_mode & 0222) == 0 || access(host.c_str(), W_OK) != 0;
+}
+
+// Read-only as a directory entry: a host link is the entry itself, and removing or replacing it
+// leaves its target alone, so the target's protection does not count.
+static bool entryReadOnly(const std::string& host) {
+    struct stat sb{};
+    if (lstat(host.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) return false;
+    return hostReadOnly(host);
 }
 
 std::string hostCanonical(const std::string& path) {
@@ -448,7 +457,7 @@ int removeFile(const char* path) {
     if (r.error) return s.fail(r.error);
     if (!r.exists) return s.fail(doserr::fileNotFound);
     // A read-only file stays, as on DOS.
-    if (r.directory || hostReadOnly(r.host)) return s.fail(doserr::accessDenied);
+    if (r.directory || entryReadOnly(r.host)) return s.fail(doserr::accessDenied);
     if (unlink(r.host.c_str()) != 0) return s.fail(errnoToDos(errno));
     s.forgetTables();
     return 0;
@@ -488,7 +497,7 @@ int replaceFile(const char* from, const char* to) {
     if (b.drive != a.drive) return s.fail(doserr::notSameDevice);
     if (b.lastGiven.empty()) return s.fail(doserr::accessDenied);
     // The file being replaced follows the same rules as a delete: never a directory or a read-only file.
-    if (b.exists && (b.directory || hostReadOnly(b.host))) return s.fail(doserr::accessDenied);
+    if (b.exists && (b.directory || entryReadOnly(b.host))) return s.fail(doserr::accessDenied);
     // One host rename: at every moment either the old or the new file carries the name.
     if (rename(a.host.c_str(), b.host.c_str()) != 0) return s.fail(errnoToDos(errno));
     s.forgetTables();
@@ -496,6 +505,38 @@ int replaceFile(const char* from, const char* to) {
 }
 
 int lastDosError() { return st().lastError; }
+
+DirectoryLock::DirectoryLock(const char* dosDirectory) {
+    Dos::State& s = st();
+    DosResolved r = s.resolve(dosDirectory && *dosDirectory ? dosDirectory : ".");
+    if (r.error || !r.exists || !r.directory) {
+        s.fail(r.error ? r.error : doserr::pathNotFound);
+        return;
+    }
+    int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        s.fail(errnoToDos(errno));
+        return;
+    }
+    // flock on the directory itself: nothing is added to the user's folder, and the lock goes
+    // with the descriptor when a holder is killed. A holder that never lets go (a stopped
+    // process) costs a few seconds, not a hang.
+    constexpr int kTries = 500;
+    for (int i = 0; i < kTries; ++i) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        usleep(10000);
+    }
+    ::close(fd);
+    s.fail(doserr::accessDenied);
+}
+
+DirectoryLock::~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor lets the lock go
+}
 
 std::string dosPathToHost(const std::string& dosPath) {
     DosResolved r = st().resolve(dosPath);

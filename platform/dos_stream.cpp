@@ -1,6 +1,8 @@
 // Buffered streams over host files, with DOS's text mode: reading turns CR LF into one line end
 // and stops at Ctrl-Z, writing turns "\n" into CR LF. One buffer serves reading and writing;
-// switching direction puts the host file back at the stream's position first.
+// switching direction puts the host file back at the stream's position first. The end of the
+// file is sticky: once a read has met it, reads return nothing without asking the host again
+// until a seek or a push-back.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +81,9 @@ void start(DosFile& f) {
 // Next raw byte, or -1 at the end or on an error.
 int rawGet(DosFile& f) {
     if (f.pos < f.len) return f.buf[f.pos++];
+    // The end, once reached, stays until a seek or a push-back: a reader that goes on past it
+    // (a cut-short picture) must not cost a host read per byte.
+    if (f.eof) return -1;
     if (!flushWrites(f)) return -1;
     for (;;) {
         ssize_t n = ::read(f.fd, f.buf.data(), f.bufSize);
@@ -139,7 +144,7 @@ bool prepareWrite(DosFile& f) {
 }
 
 struct Mode {
-    bool ok = false, read = false, write = false, text = true;
+    bool ok = false, read = false, write = false, text = true, exclusive = false;
     int flags = 0;
 };
 
@@ -151,12 +156,14 @@ Mode parseMode(const char* mode) {
         if (*p == '+') plus = true;
         else if (*p == 'b') m.text = false;
         else if (*p == 't') m.text = true;
+        else if (*p == 'x' && mode[0] == 'w') m.exclusive = true;
+        else if (*p == 'n') m.flags |= O_NOFOLLOW;
         else return m;
     }
     switch (mode[0]) {
-        case 'r': m.flags = plus ? O_RDWR : O_RDONLY; m.read = true; m.write = plus; break;
-        case 'w': m.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; m.write = true; m.read = plus; break;
-        case 'a': m.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; m.write = true; m.read = plus; break;
+        case 'r': m.flags |= plus ? O_RDWR : O_RDONLY; m.read = true; m.write = plus; break;
+        case 'w': m.flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; m.write = true; m.read = plus; break;
+        case 'a': m.flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; m.write = true; m.read = plus; break;
         default: return m;
     }
     m.ok = true;
@@ -198,14 +205,21 @@ DosFile* fileOpen(const char* path, const char* mode) {
         s.fail(doserr::accessDenied);
         return nullptr;
     }
+    if (r.exists && m.exclusive) {
+        s.fail(doserr::fileExists);
+        return nullptr;
+    }
     int flags = m.flags;
     if (r.exists) flags &= ~O_CREAT;
     else flags |= O_EXCL;  // the name was free a moment ago; never follow something new there
     // Non-blocking open, then a check that it is a plain file: a pipe must never block us.
     int fd = ::open(r.host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-        s.fail(errno == EEXIST ? doserr::accessDenied : errno == ENOENT ? doserr::fileNotFound
-                                                                       : doserr::accessDenied);
+        // EEXIST: something (a dangling link, another program's file) took the name meanwhile;
+        // ELOOP: a link where "n" asked for none.
+        s.fail(errno == EEXIST ? (m.exclusive ? doserr::fileExists : doserr::accessDenied)
+               : errno == ENOENT ? doserr::fileNotFound
+                                 : doserr::accessDenied);
         return nullptr;
     }
     struct stat sb{};
@@ -255,6 +269,7 @@ size_t fileRead(void* dst, size_t size, size_t count, DosFile* f) {
                 continue;
             }
             f->pos = f->len = 0;
+            if (f->eof) break;  // sticky, as in rawGet
             // Large reads go straight into the caller's memory; small ones refill the buffer.
             bool direct = want - got >= f->bufSize;
             ssize_t n = ::read(f->fd, direct ? out + got : f->buf.data(),

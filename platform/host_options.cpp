@@ -173,8 +173,8 @@ static bool parseTerminalGraphics(const std::string& value, std::string& out, st
     return true;
 }
 
-bool parseHostOptions(const std::vector<std::string>& args, const EnvLookup& env, HostOptions& out,
-                      std::string& error) {
+static bool parseHostOptionsAsGiven(const std::vector<std::string>& args, const EnvLookup& env,
+                                    HostOptions& out, std::string& error) {
     HostOptions o;
     std::map<char, std::string> cliDrives;
     bool displayGiven = false, adapterGiven = false, keysGiven = false, shotsGiven = false, timeGiven = false;
@@ -275,6 +275,54 @@ bool parseHostOptions(const std::vector<std::string>& args, const EnvLookup& env
     }
     out = std::move(o);
     return true;
+}
+
+std::string escapeControls(const std::string& text) {
+    std::string out;
+    auto hex = [&out](uint8_t b) {
+        static const char digits[] = "0123456789abcdef";
+        out += "\\x";
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto b = uint8_t(text[i]);
+        if (b == '\n' || b == '\t' || b == '\r') {
+            out += b == '\n' ? "\\n" : b == '\t' ? "\\t" : "\\r";
+            ++i;
+            continue;
+        }
+        if (b < 0x20 || b == 0x7F) {
+            hex(b);
+            ++i;
+            continue;
+        }
+        if (b < 0x80) {
+            out += char(b);
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence is kept when it is whole and no C1 control (U+0080..U+009F).
+        size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        bool whole = n > 0 && i + n <= text.size();
+        for (size_t k = 1; whole && k < n; ++k) whole = (uint8_t(text[i + k]) & 0xC0) == 0x80;
+        if (whole && b == 0xC2 && uint8_t(text[i + 1]) < 0xA0) whole = false;
+        if (!whole) n = 1;
+        for (size_t k = 0; k < n; ++k) {
+            if (whole) out += text[i + k];
+            else hex(uint8_t(text[i + k]));
+        }
+        i += n;
+    }
+    return out;
+}
+
+bool parseHostOptions(const std::vector<std::string>& args, const EnvLookup& env, HostOptions& out,
+                      std::string& error) {
+    // The message names the value as given; escaped, it stays one harmless line.
+    if (parseHostOptionsAsGiven(args, env, out, error)) return true;
+    error = escapeControls(error);
+    return false;
 }
 
 std::string hostUsage(const std::string& programName) {

@@ -149,7 +149,12 @@ bool saveConfiguration(std::span<const display::VideoMode> catalogue) {
 
     // Everything goes to a temporary file first; the old file is replaced only when the new one
     // is complete, so a full disk or a refused write never leaves a cut-off configuration.
-    pc::DosFile* f = pc::fileOpen(temp.c_str(), "wb");
+    // A temporary file left by a save that was cut short (or a link put in its place) goes
+    // first; the new one is made only where nothing is, so no write can go through a link.
+    // The directory's lock keeps a second program saving here from taking our temporary file.
+    pc::DirectoryLock lock(directoryOf(target).c_str());
+    if (lock.held()) pc::removeFile(temp.c_str());
+    pc::DosFile* f = lock.held() ? pc::fileOpen(temp.c_str(), "wbxn") : nullptr;
     if (!f) {
         dosPrintf("Error saving the file.\r\n");
         return false;

@@ -1,6 +1,8 @@
 // Targa reader: uncompressed and run-length encoded colormapped, true-colour and grey files.
 // Bottom-up files are delivered in file order (bottom row first) with rowOrder bottomUp and
 // outputRow naming each row's place, so no whole-picture buffer is needed.
+#include <cstring>
+
 #include "sources/byte_input.h"
 #include "sources/decode_session.h"
 #include "sources/readers.h"
@@ -14,6 +16,7 @@ struct TargaState {
     bool rle;
     int repeatLeft, rawLeft;
     uint8_t pixel[4];
+    bool ended;  // the pixel data ran out: every byte left reads as FFh without asking the file
     int32_t nextRow;  // bottom-up: picture row of the next row read
     void (*readRowRoutine)(DecodeSession&, RowSet&);
 };
@@ -44,13 +47,26 @@ void readPixel(DecodeSession& s, TargaState& t) {
             }
         }
     }
-    for (int i = 0; i < t.pixelBytes; ++i) t.pixel[i] = uint8_t(s.input->getc());
+    for (int i = 0; i < t.pixelBytes; ++i) {
+        int c = t.ended ? -1 : s.input->getc();
+        t.ended = c < 0;
+        t.pixel[i] = uint8_t(c);
+    }
+}
+
+// A plain file that has ended gives rows of FFh bytes, which every row routine turns into 255
+// in each component it fills: such rows are filled at once, not pixel by pixel.
+bool fillEndedRow(DecodeSession& s, const TargaState& t, RowSet& rows, int components) {
+    if (!t.ended || t.rle) return false;
+    for (int c = 0; c < components; ++c) std::memset(rows.component[c][0], 0xFF, s.width);
+    return true;
 }
 
 constexpr uint8_t expand5(int v) { return uint8_t(v * 255 / 31); }
 
 void readRow8(DecodeSession& s, RowSet& rows) {
     TargaState& t = state(s);
+    if (fillEndedRow(s, t, rows, 1)) return;
     uint8_t* out = rows.component[0][0];
     for (uint32_t x = 0; x < s.width; ++x) {
         readPixel(s, t);
@@ -60,6 +76,7 @@ void readRow8(DecodeSession& s, RowSet& rows) {
 
 void readRow16(DecodeSession& s, RowSet& rows) {
     TargaState& t = state(s);
+    if (fillEndedRow(s, t, rows, 3)) return;
     uint8_t *r = rows.component[0][0], *g = rows.component[1][0], *b = rows.component[2][0];
     for (uint32_t x = 0; x < s.width; ++x) {
         readPixel(s, t);
@@ -73,6 +90,7 @@ void readRow16(DecodeSession& s, RowSet& rows) {
 
 void readRow24(DecodeSession& s, RowSet& rows) {
     TargaState& t = state(s);
+    if (fillEndedRow(s, t, rows, 3)) return;
     uint8_t *r = rows.component[0][0], *g = rows.component[1][0], *b = rows.component[2][0];
     for (uint32_t x = 0; x < s.width; ++x) {
         readPixel(s, t);

@@ -115,7 +115,6 @@ unsigned zoomOut() {
 }
 
 void saveSettings() {
-    filelist::removeListRecords(picture.pictureName.c_str());
     filelist::ListFileRecord r;
     filelist::setRecordName(r, picture.pictureName);
     const auto& g = geo();
@@ -131,7 +130,7 @@ void saveSettings() {
     r.firstRow = uint16_t(g.firstRow);
     r.screenWidth = uint16_t(g.screenWidth);
     r.screenHeight = uint16_t(g.screenHeight);
-    filelist::appendListRecord(r);
+    filelist::saveListRecord(r);
 }
 
 unsigned refresh() {

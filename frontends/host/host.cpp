@@ -109,10 +109,13 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     pc::HostOptions opts;
     std::string error;
-    if (!pc::parseHostOptions(args, environment, opts, error)) {
-        std::fprintf(stderr, "%s: %s\nTry \"%s --help\".\n", programName, error.c_str(), programName);
+    // Every refusal of the host options is one line, values escaped (README: exit code 2).
+    auto refuse = [programName](const std::string& message) {
+        std::fprintf(stderr, "%s: %s (see \"%s --help\")\n", programName,
+                     pc::escapeControls(message).c_str(), programName);
         return pc::kHostUsageExit;
-    }
+    };
+    if (!pc::parseHostOptions(args, environment, opts, error)) return refuse(error);
     if (opts.help) {
         std::fputs(pc::hostUsage(programName).c_str(), stdout);
         return 0;
@@ -123,17 +126,11 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
     }
 
     std::vector<headless::ScriptToken> script;
-    if (!headless::parseKeyScript(opts.keys, script, error)) {
-        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
-        return pc::kHostUsageExit;
-    }
+    if (!headless::parseKeyScript(opts.keys, script, error)) return refuse(error);
     std::error_code ec;
     std::filesystem::create_directories(opts.shotsDir, ec);
-    if (!std::filesystem::is_directory(opts.shotsDir, ec)) {
-        std::fprintf(stderr, "%s: --shots: cannot use \"%s\" as the dump folder\n", programName,
-                     opts.shotsDir.c_str());
-        return pc::kHostUsageExit;
-    }
+    if (!std::filesystem::is_directory(opts.shotsDir, ec))
+        return refuse("--shots: cannot use \"" + opts.shotsDir + "\" as the dump folder");
 
     // Chosen after the checks above, so that their messages are not lost on a terminal's
     // alternate screen.
@@ -150,7 +147,8 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
         machine = std::make_unique<pc::Machine>(cfg);
     } catch (const std::exception& e) {
         live.reset();  // the terminal back as it was before the message
-        std::fprintf(stderr, "%s: cannot build the virtual PC: %s\n", programName, e.what());
+        std::fprintf(stderr, "%s: cannot build the virtual PC: %s\n", programName,
+                     pc::escapeControls(e.what()).c_str());
         return pc::kHostUsageExit;
     }
     pc::Machine::install(machine.get());

@@ -221,3 +221,68 @@ TEST_F(Replace, PutsTheNewFileInPlaceOfTheOldOrLeavesBoth) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder unpacked from somewhere else may hold links where the programs keep their own files.
+// Writes never follow a link at the last component, a new file is made only where nothing is,
+// and replacing or deleting a link acts on the link; links to directories are followed.
+class Links : public DosTest {
+protected:
+    void SetUp() override {
+        DosTest::SetUp();
+        write(base_ / "outside", "secret");
+        // Read-only, as a file of another user would be to us (tests may run as root).
+        fs::permissions(base_ / "outside", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::create_symlink(base_ / "outside", root_ / "link.cfg");
+        fs::create_symlink(base_ / "outside", root_ / "other.cfg");
+        fs::create_symlink(base_ / "notyet", root_ / "DANGLING.TMP");  // as DOS would spell a new name
+        fs::create_directory(base_ / "outdir");
+        fs::create_directory_symlink(base_ / "outdir", root_ / "dirlink");
+        boot();
+    }
+    void expectOutsideUntouched() {
+        EXPECT_EQ(read(base_ / "outside"), "secret");
+        EXPECT_FALSE(fs::exists(base_ / "notyet"));
+    }
+};
+
+TEST_F(Links, WritesNeverFollowALinkAtTheLastComponent) {
+    for (const char* mode : {"wbn", "abn", "r+bn", "wbxn", "wbx"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(pc::fileOpen("C:\\LINK.CFG", mode), nullptr);
+    }
+    EXPECT_EQ(pc::fileOpen("C:\\DANGLING.TMP", "wbxn"), nullptr);
+    EXPECT_EQ(pc::fileOpen("C:\\DANGLING.TMP", "wbn"), nullptr);
+    // An existing plain file is refused by "x" as well.
+    write(root_ / "plain.tmp", "p");
+    EXPECT_EQ(pc::fileOpen("C:\\PLAIN.TMP", "wbxn"), nullptr);
+    EXPECT_EQ(pc::lastDosError(), 80);
+    EXPECT_EQ(read(root_ / "plain.tmp"), "p");
+    // Reading follows the link: the programs read pictures through the user's links.
+    EXPECT_EQ(dosRead("C:\\LINK.CFG"), "secret");
+    expectOutsideUntouched();
+    EXPECT_TRUE(fs::is_symlink(root_ / "link.cfg"));
+}
+
+TEST_F(Links, ReplaceAndDeleteActOnTheLinkAndDirectoryLinksAreFollowed) {
+    pc::DosFile* f = pc::fileOpen("C:\\NEW.$$$", "wbxn");
+    ASSERT_NE(f, nullptr);
+    pc::filePuts("new", f);
+    ASSERT_EQ(pc::fileClose(f), 0);
+    EXPECT_EQ(pc::replaceFile("C:\\NEW.$$$", "C:\\LINK.CFG"), 0);
+    EXPECT_FALSE(fs::is_symlink(root_ / "link.cfg"));
+    EXPECT_EQ(read(root_ / "link.cfg"), "new");
+
+    EXPECT_EQ(pc::removeFile("C:\\OTHER.CFG"), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "other.cfg")));
+    EXPECT_NE(pc::runCommand("del C:\\DANGLING.TMP"), 0);  // a dangling link is no file
+    expectOutsideUntouched();
+
+    f = pc::fileOpen("C:\\DIRLINK\\A.TXT", "wbxn");
+    ASSERT_NE(f, nullptr);
+    pc::fileClose(f);
+    EXPECT_TRUE(fs::exists(base_ / "outdir" / "A.TXT"));
+}
+
+}  // namespace

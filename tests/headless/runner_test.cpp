@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -185,6 +186,26 @@ TEST_F(RunnerTest, BadHostOptionsAndScriptsGiveTwo) {
         EXPECT_EQ(r.code, 2) << args[0];
         EXPECT_EQ(r.err.rfind("console_demo: ", 0), 0u) << r.err;
         EXPECT_EQ(r.out, "") << "the program never ran";
+        // One line, as the README says, pointing at the usage text.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("(see \"console_demo --help\")\n"), std::string::npos) << r.err;
+    }
+    // A value holding control characters (an escape sequence, a line end) is shown escaped: none
+    // of them reaches the terminal.
+    for (std::vector<std::string> args : {std::vector<std::string>{"--adapter=\x1b[2J\x1b]0;owned\x07\nx"},
+                                          {"--keys=a \x1b[31mred\r"},
+                                          {"--bad\x1b[1m=\x9b" "2J"},
+                                          {"--shots=/proc/no\x1b[5m\n"}}) {
+        Outcome r = run(args, {{"GLIMT_SHOTS", dir.string()}});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        bool controls = false;
+        for (size_t i = 0; i + 1 < r.err.size(); ++i) {
+            auto c = uint8_t(r.err[i]);
+            if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) controls = true;
+        }
+        EXPECT_FALSE(controls) << r.err;
+        EXPECT_NE(r.err.find("\\x1b"), std::string::npos) << r.err;
     }
     Outcome r = run({}, {{"GLIMT_ADAPTER", "vga:100"}, {"GLIMT_DISPLAY", "headless"}});
     EXPECT_EQ(r.code, 2);

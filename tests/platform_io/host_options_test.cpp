@@ -29,6 +29,24 @@ Parsed parse(std::vector<std::string> args, std::map<std::string, std::string> e
     return p;
 }
 
+TEST(HostOptions, ControlCharactersInMessagesAreEscaped) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain C:\\PICS ok", "plain C:\\PICS ok"},
+        {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+        {"\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8 text stays
+        {"\xc2\x9b" "2J", "\\xc2\\x9b" "2J"},                                 // C1 CSI as UTF-8
+        {"\x9b" "2J \xff \xc3", "\\x9b" "2J \\xff \\xc3"},                      // not UTF-8
+    };
+    for (const Case& c : cases) EXPECT_EQ(pc::escapeControls(c.in), c.out) << c.in;
+
+    Parsed p = parse({"--display=\x1b]0;title\x07\nnext"});
+    ASSERT_FALSE(p.ok);
+    EXPECT_NE(p.error.find("\\x1b]0;title\\x07\\nnext"), std::string::npos) << p.error;
+}
+
 TEST(HostOptions, TakenAwayFromTheProgramsArguments) {
     Parsed p = parse({"+exit", "--adapter=tseng4000:1024", "pic.jpg", "--keys=a Enter", "-quiet", "--",
                       "--display=x"});

@@ -168,4 +168,25 @@ TEST_F(ConfigFile, FailedSaveLeavesTheOldFile) {
     EXPECT_FALSE(fs::exists(root_ / "nowhere"));
 }
 
+TEST_F(ConfigFile, SaveThroughHostileLinksLeavesTheirTargetsAlone) {
+    // A folder from elsewhere: the configuration and its temporary name are links to a file
+    // outside. The save replaces the link and writes nothing through either.
+    write(base_ / "outside", std::string("precious"));
+    write(root_ / "start" / "real.cfg", config(100));
+    fs::create_symlink(root_ / "start" / "real.cfg", root_ / "start" / "glimt.cfg");
+    fs::create_symlink(base_ / "outside", root_ / "start" / "GLIMT.$$$");
+    ASSERT_EQ(loadSetup(nullptr), 1);  // reading follows the link
+    state.vs.maxFiles = 1000;
+    fs::remove(root_ / "start" / "glimt.cfg");
+    fs::create_symlink(base_ / "outside", root_ / "start" / "glimt.cfg");
+    ASSERT_TRUE(saveConfiguration(catalogue_));
+    EXPECT_EQ(read(base_ / "outside"), std::vector<uint8_t>({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+    EXPECT_FALSE(fs::is_symlink(root_ / "start" / "glimt.cfg"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "start" / "GLIMT.$$$")));
+    resetState();
+    state.startDirectory = "C:\\START\\";
+    EXPECT_EQ(loadConfiguration(nullptr), 1);
+    EXPECT_EQ(state.vs.maxFiles, 1000);
+}
+
 }  // namespace

@@ -113,6 +113,58 @@ TEST(Targa, PixelDataCutShortReadsAs255WithoutMessage) {
     EXPECT_EQ(r.warnings, 0);
 }
 
+// Counts what a reader asks of its input once the input has reported the end of the file.
+class CountingInput final : public sources::ByteInput {
+public:
+    explicit CountingInput(const Bytes& b) : inner_(b.data(), b.size()) {}
+    int getc() override {
+        if (ended_) ++callsAfterEnd;
+        int c = inner_.getc();
+        if (c < 0) ended_ = true;
+        return c;
+    }
+    int ungetc(int byte) override { return inner_.ungetc(byte); }
+    size_t read(uint8_t* dst, size_t n) override {
+        if (ended_) ++callsAfterEnd;
+        size_t got = inner_.read(dst, n);
+        if (got < n) ended_ = true;
+        return got;
+    }
+    int callsAfterEnd = 0;
+
+private:
+    sources::MemoryInput inner_;
+    bool ended_ = false;
+};
+
+TEST(Targa, CutShortPixelDataFillsTheRestWithoutAskingTheFileAgain) {
+    // Once the file has ended, every remaining pixel is FFh: the rows are filled at once rather
+    // than by one read per missing byte (a 2000x2000 file of 34 bytes asked 12 million times).
+    struct Case {
+        int type, bits, descriptor, width, height;
+    } cases[] = {{2, 24, 0x20, 2000, 2000}, {2, 24, 0, 300, 200}, {2, 32, 0x20, 300, 200},
+                 {2, 16, 0, 300, 200},       {3, 8, 0x20, 300, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, descriptor " + std::to_string(c.descriptor));
+        Bytes f = tgaHeader(c.type, c.width, c.height, c.bits, c.descriptor);
+        f.u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).u8(8).u8(9).u8(10).u8(11).u8(12).u8(13).u8(14).u8(15).u8(16);
+        CountingInput input(f);
+        auto r = decodeInput(input);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_LE(input.callsAfterEnd, 1);
+        EXPECT_EQ(r.placedRows.size(), size_t(c.height));
+        // Every row but the one holding the 16 bytes reads as 255 (that row is the bottom one of
+        // a bottom-up file).
+        const size_t stride = size_t(c.width) * 3;
+        const size_t dataRow = (c.descriptor & 0x20) ? 0 : size_t(c.height) - 1;
+        bool all255 = true;
+        for (size_t i = 0; i < r.samples.size(); ++i)
+            if (i / stride != dataRow) all255 = all255 && r.samples[i] == 255;
+        EXPECT_TRUE(all255);
+        EXPECT_EQ(r.samples.size(), size_t(c.width) * c.height * 3);
+    }
+}
+
 TEST(Targa, HeaderFailures) {
     struct Case {
         const char* name;
