@@ -1,5 +1,8 @@
 // The view keys end to end: pans and their step, zoom and mode stepping, colour limits, S, D and R.
+#include "display/palette.h"
+#include "display/screen_writer.h"
 #include "tests/viewing/viewing_fixture.h"
+#include "viewer/picture.h"
 
 namespace viewing_test {
 namespace {
@@ -136,6 +139,36 @@ TEST_F(ViewKeys, SavedColoursComeBackOnlyWithTheDefaultsFile) {
         ASSERT_EQ(run("@shot=again D Esc", {"pic.ppm", "+exit"}).code, 0);
         EXPECT_EQ(shot("neutral").rgb == shot("again").rgb, !useFile) << "useDefaultsFile " << useFile;
     }
+}
+
+
+// Brightness and contrast stop at +-64; reaching the limit (not only passing it) makes the next
+// redraw run to its end.
+TEST(LimitedAdd, ReachingTheLimitClearsRedrawInterruptible) {
+    struct Case {
+        uint16_t key;
+        int16_t brightness, contrast;
+        int16_t wantBrightness, wantContrast;
+        bool interruptible;
+    };
+    constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00;
+    const Case cases[] = {
+        {kPgUp, 62, 0, 63, 0, true},   {kPgUp, 63, 0, 64, 0, false}, {kPgUp, 64, 0, 64, 0, false},
+        {kPgDn, -63, 0, -64, 0, false}, {kHome, 0, 60, 0, 64, false}, {kEnd, 0, -60, 0, -64, false},
+        {kHome, 0, 62, 0, 64, false},  {kEnd, 0, -56, 0, -60, true},
+    };
+    for (const Case& c : cases) {
+        auto& p = display::palette;
+        p.brightness = c.brightness;
+        p.contrast = c.contrast;
+        display::screenWriter.redrawInterruptible = 1;
+        viewer::actOnViewKey(c.key, 1);
+        EXPECT_EQ(p.brightness, c.wantBrightness) << c.key << " " << c.brightness << " " << c.contrast;
+        EXPECT_EQ(p.contrast, c.wantContrast) << c.key << " " << c.brightness << " " << c.contrast;
+        EXPECT_EQ(display::screenWriter.redrawInterruptible != 0, c.interruptible)
+            << c.key << " " << c.brightness << " " << c.contrast;
+    }
+    display::palette.brightness = display::palette.contrast = 0;
 }
 
 }  // namespace
