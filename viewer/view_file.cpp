@@ -532,6 +532,8 @@ void selectOutput(DecodeSession& s) {
     j.redFirst = w.redFirst;
     j.highQuality = vs().has(settings::highQuality);
     j.recordFound = picture.listRecordFound != 0;
+    const display::PaletteState& p = display::palette;
+    j.recordAdjusts = p.offset1 || p.offset2 || p.offset3 || p.contrast || p.brightness;
     j.keepRows = w.keepRows;
     j.keptRows = array;
     j.keptRowCounter = &w.keptRowCounter;

@@ -142,6 +142,21 @@ TEST_F(ViewKeys, SavedColoursComeBackOnlyWithTheDefaultsFile) {
 }
 
 
+// A medium-quality 4:2:0 JPEG in a 15-bit mode with a saved adjustment: the next time it is shown
+// the adjustment is on the screen from the start, exactly as the key had left it (one key: several
+// act on the screen one after another, which the saved values, applied at once, need not repeat).
+TEST_F(ViewKeys, SavedAdjustmentOfAMediumQualityJpegIsShown) {
+    // 15 bits: no pixel straddles two banks (such 24-bit pixels are left as they are on the screen).
+    writeConfig({k640x480x15}, [](settings::ViewerSettings& v) { v.set(settings::highQuality, false); });
+    put("pic.jpg", writeJpeg(gradient(320, 240), 75));
+    ASSERT_EQ(run("@shot=neutral F10 7 @shot=adjusted S Esc", {"pic.jpg", "+exit"}).code, 0);
+    ASSERT_EQ(fileBytes("glimt.vu").size(), 28u);
+    ASSERT_EQ(run("@shot=again Esc", {"pic.jpg", "+exit"}).code, 0);
+    Image neutral = shot("neutral"), adjusted = shot("adjusted"), again = shot("again");
+    ASSERT_NE(neutral.rgb, adjusted.rgb);
+    EXPECT_EQ(again.rgb, adjusted.rgb);
+}
+
 // Brightness and contrast stop at +-64; reaching the limit (not only passing it) makes the next
 // redraw run to its end.
 TEST(LimitedAdd, ReachingTheLimitClearsRedrawInterruptible) {
