@@ -39,10 +39,11 @@ void aheadA(uint16_t bank) {
     uint8_t n = low8(bank);
     setReg(kGc, 0x0F, 0x20);  // extended registers enabled
     setMiscBit5(n & 1);       // bank bit 0 lives in Misc
-    // The higher bank bits go into the chip's segment register through its own port pair.
-    pc::outb(0x3CF, 0x00);
-    uint8_t v = pc::inb(0x3D0);
-    pc::outw(0x3CF, uint16_t(uint8_t((v & 0xF8) | (n >> 1)) << 8));
+    // Bank bits 1-3 go into the low bits of the segment register GR 0Dh, its upper bits kept.
+    // Sent through ports 3CFh/3D0h they would never reach it, leaving only the 128 KB that Misc
+    // selects.
+    uint8_t v = getReg(kGc, 0x0D);
+    setReg(kGc, 0x0D, uint8_t((v & 0xF8) | ((n >> 1) & 0x07)));
     pc::enableInterrupts();
 }
 

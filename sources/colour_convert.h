@@ -22,6 +22,9 @@ struct JpegDisplay {
     bool redFirst = false;     // 24-bit byte order R,G,B instead of B,G,R
     bool highQuality = true;   // off: medium quality (chroma shortcuts)
     bool recordFound = false;  // the picture's list-file record was found: adjust colours
+    // The record holds an adjustment: the direct variants take their full form (the half-chroma
+    // forms never adjust), so that the saved colours are shown.
+    bool recordAdjusts = false;
     bool keepRows = false;
     ImageArray* keptRows = nullptr;      // none: the conversion uses a scratch row of its own
     int32_t* keptRowCounter = nullptr;   // none: a counter of this module

@@ -11,7 +11,9 @@ namespace sources {
 struct DecodeLimits {
     uint64_t maxPixels = 100000000;        // GLIMT_MAX_PIXELS
     uint32_t maxSide = 32767;              // GLIMT_MAX_SIDE (at most 65535)
-    uint64_t memoryBytes = 64000000;       // JPEGMEM: image arrays kept in memory up to this
+    // JPEGMEM: image arrays kept in memory up to this. 200m holds the kept rows of a 50-megapixel
+    // picture in a 24-bit mode (150 MB) with room for the rest of its decoding.
+    uint64_t memoryBytes = 200000000;
     uint64_t backingBytes = 1000000000;    // GLIMT_BACKING_LIMIT: the backing-store file's bound
     int32_t maxWarnings = 1000;            // GLIMT_MAX_WARNINGS: corrupt-data warnings per picture
     std::string tempDirectory = "/tmp";    // TMP, else TEMP

@@ -167,7 +167,12 @@ void openTarga(DecodeSession& s) {
 
     for (int i = 0; i < idLength; ++i) readChecked(s);
 
-    if (mapLength > 0) {
+    if (mapLength > 0 && imageType != 1) {
+        // Only index pictures use the map. A true-colour or grey picture may legally carry one of
+        // any entry size; it is shown from its own samples, so the map's bytes are only skipped.
+        const long mapBytes = long(mapLength) * ((mapEntryBits + 7) / 8);
+        for (long i = 0; i < mapBytes; ++i) readChecked(s);
+    } else if (mapLength > 0) {
         if (mapLength > 256 || mapFirst != 0) failWith(s, "Colormap too large");
         // 256 entries whatever the length: an index past the map reads a zero (black) entry.
         Colormap map = s.services->allocRows(s, 256, 3);
@@ -177,13 +182,9 @@ void openTarga(DecodeSession& s) {
             map[1][i] = uint8_t(readChecked(s));
             map[0][i] = uint8_t(readChecked(s));
         }
-        // Only index pictures use the map; a true-colour or grey picture that carries one is
-        // still shown from its own samples.
-        if (imageType == 1) {
-            s.colormap = map;
-            s.colormapSize = int16_t(mapLength);
-            s.hasColormap = 1;
-        }
+        s.colormap = map;
+        s.colormapSize = int16_t(mapLength);
+        s.hasColormap = 1;
     } else if (mapType == 1) {
         failWith(s, "Invalid or unsupported Targa file");
     }

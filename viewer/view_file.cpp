@@ -135,8 +135,10 @@ int lastUsedCandidate() {
 
 void videoModeMenu(DecodeSession& s) {
     bool redisplay = true;
-    // The menu is a text screen; a picture before this one may have left a graphics mode.
-    if (display::screenState.currentModeIndex != -1) setupTextScreen();
+    const bool menuRuns = vs().has(settings::previewMenu) && picture.lastMenuKey != settings::kKeyEnter;
+    // The menu is a text screen; a picture before this one may have left a graphics mode. Without
+    // the menu that picture stays on the screen until this one enters its own mode.
+    if (menuRuns && display::screenState.currentModeIndex != -1) setupTextScreen();
     while (vs().has(settings::previewMenu) && picture.lastMenuKey != settings::kKeyEnter) {
         auto& cands = picture.modeCandidates;
         if (redisplay) {
@@ -530,6 +532,8 @@ void selectOutput(DecodeSession& s) {
     j.redFirst = w.redFirst;
     j.highQuality = vs().has(settings::highQuality);
     j.recordFound = picture.listRecordFound != 0;
+    const display::PaletteState& p = display::palette;
+    j.recordAdjusts = p.offset1 || p.offset2 || p.offset3 || p.contrast || p.brightness;
     j.keepRows = w.keepRows;
     j.keptRows = array;
     j.keptRowCounter = &w.keptRowCounter;

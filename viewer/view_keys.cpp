@@ -51,7 +51,8 @@ unsigned pan(int32_t& centre, int32_t half, int32_t extent, int32_t step, bool t
 unsigned limitedAdd(int16_t& value, int delta) {
     const int before = value;
     value = int16_t(std::clamp(before + delta, -64, 64));
-    if (value != before + delta) display::screenWriter.redrawInterruptible = 0;
+    // Reaching a limit (not only passing it) lets the redraw after this key run to its end.
+    if (value == -64 || value == 64) display::screenWriter.redrawInterruptible = 0;
     return value != before ? unsigned(changedColour) : unsigned(changedNothing);
 }
 

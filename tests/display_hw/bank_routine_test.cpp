@@ -20,10 +20,10 @@ struct BankCase {
 // read as open bus; values written after a read are computed from what was read.
 std::vector<BankCase> bankCases() {
     return {
-        {"Ahead A bank 5: bit 0 in Misc, the rest through 3CFh/3D0h", aheadA, 5,
+        {"Ahead A bank 5: bit 0 in Misc, bits 1-3 in GR 0Dh's low bits, its upper bits kept", aheadA, 5,
          {outW(0x3CE, 0x200F), inB(0x3CC), outB(0x3C2, [](const Reads& r) { return uint16_t((r[0] & ~0x20) | 0x20); }),
-          outB(0x3CF, 0x00), inB(0x3D0),
-          outW(0x3CF, [](const Reads& r) { return uint16_t(((r[1] & 0xF8) | 2) << 8); })}},
+          outB(0x3CE, 0x0D), inB(0x3CF),
+          outW(0x3CE, [](const Reads& r) { return uint16_t((((r[1] & 0xF8) | 2) << 8) | 0x0D); })}},
         {"Ahead B bank 3: read and write bank both 3", aheadB, 3, {outW(0x3CE, 0x200F), outW(0x3CE, 0x330D)}},
         {"ATI bank 5 through the port from the ROM", ati, 5,
          {outB(0x1CE, 0xB2), inB(0x1CF),

@@ -83,9 +83,6 @@ struct KnownFault {
     const char* why;
 };
 const KnownFault kKnownFaults[] = {
-    {6, -1, "Ahead A keeps bank bits 1-3 in GR 0Dh; the routine's writes to 3CFh/3D0h never reach it, so only Misc's bank bit 0 works (128 KB)"},
-    {7, -1, "Ahead A: only 128 KB reachable, as above"},
-    {8, -1, "Ahead A: only 128 KB reachable, as above"},
     {30, 0, "AX = 0002h is the standard BIOS mode 02h, an 80x25 text mode, on every VGA BIOS"},
     {35, -1, "Everex has two bank bits (SR 08h bit 7, Misc bit 5): the window reaches 256 KB"},
     {36, -1, "Everex: 256 KB reachable, as above"},

@@ -195,6 +195,32 @@ TEST(ChooseConversion, VariantsAndRefusals) {
     }
 }
 
+// A list-file record that holds an adjustment takes the direct variants' full form, where the
+// adjustment is applied; palette variants never adjust and keep their half-chroma form.
+TEST(ChooseConversion, RecordWithAnAdjustmentTakesTheFullDirectForm) {
+    PicturePool pool;
+    DecodeServices sv;
+    initDecodeServices(sv, pool);
+    for (DisplayDepth depth : {DisplayDepth::depth15, DisplayDepth::depth16, DisplayDepth::depth24, DisplayDepth::depth8})
+        for (int record = 0; record < 3; ++record) {  // none, found without adjustment, with one
+            DecodeSession s;
+            s.services = &sv;
+            s.sourceColorSpace = ColorSpace::ycc;
+            s.componentCount = 3;
+            s.outColorSpace = ColorSpace::rgb;
+            s.twoPass = 0;
+            JpegDisplay d;
+            d.depth = depth;
+            d.highQuality = false;
+            d.recordFound = record > 0;
+            d.recordAdjusts = record == 2;
+            ConversionChoice got;
+            std::string failure;
+            ASSERT_TRUE(runAtRecoveryPoint(s, [&] { got = chooseConversion(s, d, 3); }, &failure)) << failure;
+            EXPECT_EQ(got.halfChroma, record < 2 || depth == DisplayDepth::depth8) << int(depth) << " " << record;
+        }
+}
+
 // Every pairing of Y with each table index, in every layout and pixel format, gives the table
 // value and the same clamp (long rows take the 16-pixel vector loops; the lengths leave tails).
 TEST(DirectPacking, LongRowsGiveTheTableValuesForEveryPairing) {

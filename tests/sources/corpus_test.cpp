@@ -67,7 +67,9 @@ std::string predictValid(const Entry& e) {
     }
     if (e.format == "tga") {
         if (has(v, "id-field")) return "jpeg";  // first byte not 0
-        if (has(v, "colour map type 1") && !has(v, "x 24-bit")) return "Unsupported Targa colormap format";
+        // Only colormapped pictures read their map; others skip it whatever its entry size.
+        if (has(v, "(colormapped") && has(v, "colour map type 1") && !has(v, "x 24-bit"))
+            return "Unsupported Targa colormap format";
         if ((has(v, "type 3 ") || has(v, "type 11 ")) && !has(v, " 8-bit")) return "Invalid or unsupported Targa file";
         return "";
     }

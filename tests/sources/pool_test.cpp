@@ -157,8 +157,22 @@ TEST(Limits, EnvironmentOverridesTheDefaults) {
     l = DecodeLimits::fromEnvironment();
     unsetenv("JPEGMEM");
     unsetenv("TEMP");
-    EXPECT_EQ(l.memoryBytes, 64000000u);
+    EXPECT_EQ(l.memoryBytes, DecodeLimits{}.memoryBytes);
     EXPECT_EQ(l.tempDirectory, "/srv/t");
+}
+
+// With the default memory budget the kept rows of a 50-megapixel picture in a 24-bit mode
+// (150 MB), beside the small blocks of a decoding, stay in memory: no backing-store file.
+TEST(PoolDefaults, FiftyMegapixelsOfKeptRowsStayInMemory) {
+    TempDir tmp;
+    DecodeLimits l;
+    l.tempDirectory = tmp.path;
+    PicturePool pool(l);
+    ASSERT_NE(pool.allocSmall(4u << 20), nullptr);
+    ImageArray* rows = pool.requestImageArray(8660 * 3, 5774, 1);  // 50.0 MP
+    ASSERT_TRUE(pool.realizeArrays());
+    EXPECT_NE(rows->memory, nullptr);
+    EXPECT_EQ(rows->fd, -1);
 }
 
 }  // namespace

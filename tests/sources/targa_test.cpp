@@ -102,6 +102,36 @@ TEST(Targa, ColormappedPictureHandsOverItsMap) {
     EXPECT_EQ(r.samples, (std::vector<uint8_t>{3, 2, 1}));
 }
 
+// True-colour and grey pictures do not use a colour map they carry: its entries are skipped
+// whatever their size (2, 3 or 4 bytes), length or first index; a map cut short still fails.
+TEST(Targa, UnusedMapsOfAnyEntrySizeAreSkipped) {
+    struct Case {
+        const char* name;
+        int imageType, bits, mapLength, mapBits, mapFirst;
+        std::vector<uint8_t> pixels, samples;
+    };
+    const std::vector<Case> cases = {
+        // A 16-bit pixel 7C00h (red) behind 16 entries of 15 bits.
+        {"16-bit picture, 15-bit map", 2, 16, 16, 15, 0, {0x00, 0x7C}, {255, 0, 0}},
+        {"24-bit picture, 16-bit map", 2, 24, 3, 16, 0, {1, 2, 3}, {3, 2, 1}},
+        {"32-bit picture, 32-bit map", 2, 32, 2, 32, 0, {1, 2, 3, 4}, {3, 2, 1}},
+        {"grey picture, 32-bit map", 3, 8, 5, 32, 0, {77}, {77, 77, 77}},
+        {"run-length grey, 16-bit map of 300 from 7", 11, 8, 300, 16, 7, {0x80, 66}, {66, 66, 66}},
+    };
+    for (const Case& c : cases) {
+        Bytes f = tgaHeader(c.imageType, 1, 1, c.bits, 0x20, 1, c.mapLength, c.mapBits, c.mapFirst);
+        f.fill(size_t(c.mapLength) * size_t((c.mapBits + 7) / 8), 0xEE);
+        for (uint8_t b : c.pixels) f.u8(b);
+        auto r = decodeBytes(f);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.message;
+        EXPECT_FALSE(r.hasColormap) << c.name;
+        EXPECT_EQ(r.samples, c.samples) << c.name;
+    }
+    auto r = decodeBytes(tgaHeader(2, 1, 1, 24, 0x20, 1, 4, 16).fill(7, 0));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Premature EOF in Targa file");
+}
+
 TEST(Targa, PixelDataCutShortReadsAs255WithoutMessage) {
     Bytes f = tgaHeader(2, 2, 2, 24, 0x20);
     f.u8(1).u8(2).u8(3).u8(4);  // one pixel and one byte of the next

@@ -1,9 +1,6 @@
 // Picture viewing driven in-process where the command line cannot show it: the video-mode menu
 // (command-line pictures are shown without it), the lock of a screen height, what leaving a picture
 // tells the caller, a colour JPEG in a 16-colour mode and the list file of the start directory.
-#include <cstdio>
-
-#include <jpeglib.h>  // after cstdio: it uses FILE and size_t without including them
 #include <set>
 
 #include "display/palette.h"
@@ -11,33 +8,6 @@
 
 namespace viewing_test {
 namespace {
-
-// A baseline colour JPEG of the picture, through libjpeg (quality 95, 4:2:0).
-std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(p.width);
-    c.image_height = JDIMENSION(p.height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&p.rgb[size_t(c.next_scanline) * p.width * 3]);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    free(out);
-    return bytes;
-}
 
 // The screen line holding `what`, or -1.
 int lineWith(const pc::Screen& s, const std::string& what) {

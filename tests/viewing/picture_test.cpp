@@ -171,6 +171,21 @@ TEST_F(Viewing, NDuringDecodingGoesOnToTheNextPicture) {
     EXPECT_EQ(tones(), "");  // no failure tone for a picture the user left
 }
 
+// Without the video-mode menu the screen keeps the previous picture's mode until the next one
+// enters its own: no text screen flashes up between pictures named on the command line.
+TEST_F(Viewing, NextPictureKeepsThePreviousModeUntilItEntersItsOwn) {
+    writeConfig({k640x480x24});
+    tools::RgbPicture a = gradient(40, 30);
+    put("a.ppm", tools::writePpm(a));
+    put("b.ppm", tools::writePpm(gradient(20, 20)));
+    // b's first poll (it drops the x) comes after its mode choice, before its mode is entered.
+    Outcome r = run("Esc @shot=between ~x Esc", {"a.ppm", "b.ppm", "+exit"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    Image between = shot("between");
+    ASSERT_EQ(between.width, 640) << "a " << between.width << "x" << between.height << " screen";
+    expectPictureAt(between, a, 300, 225);
+}
+
 TEST_F(Viewing, SlideModeReadsNoKeysAndShowsNoErrors) {
     writeConfig({k640x480x24}, [](settings::ViewerSettings& v) { v.set(settings::showErrors, true); });
     put("a.ppm", tools::writePpm(gradient(20, 20)));

@@ -1,5 +1,8 @@
 // The view keys end to end: pans and their step, zoom and mode stepping, colour limits, S, D and R.
+#include "display/palette.h"
+#include "display/screen_writer.h"
 #include "tests/viewing/viewing_fixture.h"
+#include "viewer/picture.h"
 
 namespace viewing_test {
 namespace {
@@ -136,6 +139,51 @@ TEST_F(ViewKeys, SavedColoursComeBackOnlyWithTheDefaultsFile) {
         ASSERT_EQ(run("@shot=again D Esc", {"pic.ppm", "+exit"}).code, 0);
         EXPECT_EQ(shot("neutral").rgb == shot("again").rgb, !useFile) << "useDefaultsFile " << useFile;
     }
+}
+
+
+// A medium-quality 4:2:0 JPEG in a 15-bit mode with a saved adjustment: the next time it is shown
+// the adjustment is on the screen from the start, exactly as the key had left it (one key: several
+// act on the screen one after another, which the saved values, applied at once, need not repeat).
+TEST_F(ViewKeys, SavedAdjustmentOfAMediumQualityJpegIsShown) {
+    // 15 bits: no pixel straddles two banks (such 24-bit pixels are left as they are on the screen).
+    writeConfig({k640x480x15}, [](settings::ViewerSettings& v) { v.set(settings::highQuality, false); });
+    put("pic.jpg", writeJpeg(gradient(320, 240), 75));
+    ASSERT_EQ(run("@shot=neutral F10 7 @shot=adjusted S Esc", {"pic.jpg", "+exit"}).code, 0);
+    ASSERT_EQ(fileBytes("glimt.vu").size(), 28u);
+    ASSERT_EQ(run("@shot=again Esc", {"pic.jpg", "+exit"}).code, 0);
+    Image neutral = shot("neutral"), adjusted = shot("adjusted"), again = shot("again");
+    ASSERT_NE(neutral.rgb, adjusted.rgb);
+    EXPECT_EQ(again.rgb, adjusted.rgb);
+}
+
+// Brightness and contrast stop at +-64; reaching the limit (not only passing it) makes the next
+// redraw run to its end.
+TEST(LimitedAdd, ReachingTheLimitClearsRedrawInterruptible) {
+    struct Case {
+        uint16_t key;
+        int16_t brightness, contrast;
+        int16_t wantBrightness, wantContrast;
+        bool interruptible;
+    };
+    constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00;
+    const Case cases[] = {
+        {kPgUp, 62, 0, 63, 0, true},   {kPgUp, 63, 0, 64, 0, false}, {kPgUp, 64, 0, 64, 0, false},
+        {kPgDn, -63, 0, -64, 0, false}, {kHome, 0, 60, 0, 64, false}, {kEnd, 0, -60, 0, -64, false},
+        {kHome, 0, 62, 0, 64, false},  {kEnd, 0, -56, 0, -60, true},
+    };
+    for (const Case& c : cases) {
+        auto& p = display::palette;
+        p.brightness = c.brightness;
+        p.contrast = c.contrast;
+        display::screenWriter.redrawInterruptible = 1;
+        viewer::actOnViewKey(c.key, 1);
+        EXPECT_EQ(p.brightness, c.wantBrightness) << c.key << " " << c.brightness << " " << c.contrast;
+        EXPECT_EQ(p.contrast, c.wantContrast) << c.key << " " << c.brightness << " " << c.contrast;
+        EXPECT_EQ(display::screenWriter.redrawInterruptible != 0, c.interruptible)
+            << c.key << " " << c.brightness << " " << c.contrast;
+    }
+    display::palette.brightness = display::palette.contrast = 0;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <cstdio>
+#include <jpeglib.h>  // after cstdio: it uses FILE and size_t without including them
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -112,6 +114,33 @@ inline tools::RgbPicture gradient(int w, int h) {
             c[2] = uint8_t((x ^ y) * 3);
         }
     return p;
+}
+
+// A baseline colour JPEG of the picture, through libjpeg (4:2:0).
+inline std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p, int quality = 95) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(p.width);
+    c.image_height = JDIMENSION(p.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&p.rgb[size_t(c.next_scanline) * p.width * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> bytes(out, out + size);
+    free(out);
+    return bytes;
 }
 
 class Viewing : public ::testing::Test {
