@@ -343,10 +343,13 @@ void viewFile(const char* name) {
 }
 
 bool readPictureSize(const char* name, int16_t* width, int16_t* height) {
-    // A record of its own, so a scan never disturbs the picture being shown.
+    // A record of its own, so a scan never disturbs the picture being shown. A header read is
+    // silent: a broken file sounds no tone, shows no message and waits for no key; it only fails.
     static Decoding own;
     linkSession(own);
     own.session.keyboard = nullptr;
+    own.services.fail = [](DecodeSession& s, const char* message) { sources::throwDecodeFailure(s, message); };
+    own.services.trace = [](DecodeSession&, const char*) {};
     const int16_t failing = picture.failing;
     picture.failing = 0;
     pc::DosFile* f = pc::fileOpen((settings::state.currentPath + name).c_str(), "rb");
@@ -354,7 +357,8 @@ bool readPictureSize(const char* name, int16_t* width, int16_t* height) {
         picture.failing = failing;
         return false;
     }
-    if (!isJpeg()) pc::fileSetBuffer(f, 512);
+    // The kind is not known before the first byte: every header is read through the small buffer.
+    pc::fileSetBuffer(f, size_t(std::clamp<int>(vs().readBufferKB, 1, 64)) * 1024);
     sources::DosInput input(f);
     own.session.input = &input;
     bool ok = true;
@@ -379,6 +383,9 @@ void installPictureViewing() {
     state.seams.setJpegInputBufferSize = sources::setJpegInputBufferSize;
     state.seams.abandonPicture = abandonPicture;
     filelist::state.hooks.readPictureSize = readPictureSizeHook;
+    // Header reads during a scan go through the small JPEG input buffer.
+    filelist::state.hooks.prepareHeaderReads = [] { sources::setJpegInputBufferSize(sources::kJpegListBufferBytes); };
+    filelist::state.hooks.restoreAfterHeaderReads = [] { sources::setJpegInputBufferSize(sources::kJpegViewBufferBytes); };
     filelist::state.hooks.readDescriptions = filelist::readDescriptions;
 }
 
