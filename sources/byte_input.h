@@ -18,6 +18,17 @@ public:
     virtual int getc() = 0;                           // next byte, or -1 at end of file
     virtual int ungetc(int byte) = 0;                 // the byte, or -1 when it cannot be pushed back
     virtual size_t read(uint8_t* dst, size_t n) = 0;  // bytes read; fewer only at end of file
+    // Passes over n bytes; false when the input ended first. A file seeks, so a header read need
+    // not read the large segments it does not look at.
+    virtual bool skip(size_t n) {
+        uint8_t scratch[512];
+        while (n > 0) {
+            const size_t k = read(scratch, n < sizeof scratch ? n : sizeof scratch);
+            if (k == 0) return false;
+            n -= k;
+        }
+        return true;
+    }
 };
 
 // Reads a block of memory that the caller keeps alive.
@@ -69,6 +80,7 @@ public:
     int getc() override;
     int ungetc(int byte) override;
     size_t read(uint8_t* dst, size_t n) override;
+    bool skip(size_t n) override;
 
 private:
     pc::DosFile* f_;

@@ -229,15 +229,25 @@ boolean fillInputBuffer(j_decompress_ptr cinfo) noexcept {
     return TRUE;
 }
 
+// Segments the decoder does not keep (camera APP1/XMP blocks of many kilobytes) are passed over
+// by the input, which seeks in a file; libjpeg refills the buffer when it next needs a byte.
 void skipInputData(j_decompress_ptr cinfo, long count) noexcept {
     if (count <= 0) return;
     jpeg_source_mgr* src = cinfo->src;
-    while (count > long(src->bytes_in_buffer)) {
-        count -= long(src->bytes_in_buffer);
-        fillInputBuffer(cinfo);
+    if (count <= long(src->bytes_in_buffer)) {
+        src->next_input_byte += count;
+        src->bytes_in_buffer -= size_t(count);
+        return;
     }
-    src->next_input_byte += count;
-    src->bytes_in_buffer -= size_t(count);
+    JpegDecoder* d = reinterpret_cast<SourceManager*>(cinfo->src)->owner;
+    const size_t beyond = size_t(count) - src->bytes_in_buffer;
+    src->next_input_byte += src->bytes_in_buffer;
+    src->bytes_in_buffer = 0;
+    // An input that ends early reads as its end: the next refill warns and supplies EOI.
+    try {
+        d->session->input->skip(beyond);
+    } catch (...) {
+    }
 }
 
 void termSource(j_decompress_ptr) noexcept {}
@@ -401,7 +411,8 @@ void takeHeader(JpegDecoder& d, DecodeSession& s) {
 void jpegOpenImage(DecodeSession& s) {
     JpegDecoder d;
     DecoderGuard guard{d};
-    openDecoder(d, s, kJpegListBufferBytes);
+    // A header read goes through the buffer size in force: 512 bytes during a directory scan.
+    openDecoder(d, s, viewBufferBytes);
     if (!guardedReadHeader(&d)) raiseFailure(d);
     takeHeader(d, s);
 }

@@ -137,7 +137,7 @@ void videoModeMenu(DecodeSession& s) {
     bool redisplay = true;
     const bool menuRuns = vs().has(settings::previewMenu) && picture.lastMenuKey != settings::kKeyEnter;
     // The menu is a text screen; a picture before this one may have left a graphics mode. Without
-    // the menu that picture stays on the screen until this one enters its own mode.
+    // the menu that picture stays on the screen until this one enters its own mode (a slide during the pause).
     if (menuRuns && display::screenState.currentModeIndex != -1) setupTextScreen();
     while (vs().has(settings::previewMenu) && picture.lastMenuKey != settings::kKeyEnter) {
         auto& cands = picture.modeCandidates;
@@ -166,13 +166,14 @@ void videoModeMenu(DecodeSession& s) {
         }
         decideKeepRows(cands[size_t(picture.candidateCursor)]);
         pc::gotoxy(1, 3);
-        previewContext.jpeg = isJpeg();
-        previewContext.panningInEffect = display::screenWriter.keepRows;
+        settings::PictureFacts facts;
+        facts.jpeg = isJpeg();
+        facts.panningInEffect = display::screenWriter.keepRows != 0;
+        facts.shrink = &settings::state.currentShrink;
         // The menu shows this picture's divisor, not one left by an earlier picture or key.
-        previewContext.shrink = nullptr;
         settings::state.currentShrink = int16_t(display::viewGeometry.shrink);
         pc::textcolor(pc::lightGrey);
-        previewMenuScreen(0, isJpeg() ? 1 : 0);
+        previewMenuScreen(0, isJpeg() ? 1 : 0, &facts);
         pc::cputs(vs().lockedHeight == -1 ? "\r\nVideo modes (K locks):  \r\n" : "\r\nVideo modes (K unlocks):\r\n");
         for (int i = 0; i < display::kModeListSlots; ++i) {
             int slot = cands[size_t(i)];
@@ -207,9 +208,8 @@ void videoModeMenu(DecodeSession& s) {
                 picture.candidateCursor = int16_t(picture.candidateCursor < last ? picture.candidateCursor + 1 : 0);
                 break;
             default: {
-                previewContext.shrink = &settings::state.currentShrink;
                 settings::state.currentShrink = int16_t(display::viewGeometry.shrink);
-                int r = previewMenuKey(key, 0);
+                int r = previewMenuKey(key, 0, &facts);
                 display::viewGeometry.shrink = settings::state.currentShrink;
                 if (r >= 1) redisplay = true;
                 if (r >= 2) {
@@ -344,10 +344,13 @@ void viewFile(const char* name) {
 }
 
 bool readPictureSize(const char* name, int16_t* width, int16_t* height) {
-    // A record of its own, so a scan never disturbs the picture being shown.
+    // A record of its own, so a scan never disturbs the picture being shown. A header read is
+    // silent: a broken file sounds no tone, shows no message and waits for no key; it only fails.
     static Decoding own;
     linkSession(own);
     own.session.keyboard = nullptr;
+    own.services.fail = [](DecodeSession& s, const char* message) { sources::throwDecodeFailure(s, message); };
+    own.services.trace = [](DecodeSession&, const char*) {};
     const int16_t failing = picture.failing;
     picture.failing = 0;
     pc::DosFile* f = pc::fileOpen((settings::state.currentPath + name).c_str(), "rb");
@@ -355,7 +358,8 @@ bool readPictureSize(const char* name, int16_t* width, int16_t* height) {
         picture.failing = failing;
         return false;
     }
-    if (!isJpeg()) pc::fileSetBuffer(f, 512);
+    // The kind is not known before the first byte: every header is read through the small buffer.
+    pc::fileSetBuffer(f, size_t(std::clamp<int>(vs().readBufferKB, 1, 64)) * 1024);
     sources::DosInput input(f);
     own.session.input = &input;
     bool ok = true;
@@ -380,6 +384,9 @@ void installPictureViewing() {
     state.seams.setJpegInputBufferSize = sources::setJpegInputBufferSize;
     state.seams.abandonPicture = abandonPicture;
     filelist::state.hooks.readPictureSize = readPictureSizeHook;
+    // Header reads during a scan go through the small JPEG input buffer.
+    filelist::state.hooks.prepareHeaderReads = [] { sources::setJpegInputBufferSize(sources::kJpegListBufferBytes); };
+    filelist::state.hooks.restoreAfterHeaderReads = [] { sources::setJpegInputBufferSize(sources::kJpegViewBufferBytes); };
     filelist::state.hooks.readDescriptions = filelist::readDescriptions;
 }
 
@@ -610,10 +617,12 @@ void makeSixteenGreys(DecodeSession& s) {
 
 void waitSlidePause() {
     if (!settings::state.slideMode) return;
-    const uint32_t now = pc::millis() / 1000;
-    const uint16_t e = uint16_t(now - picture.pictureDoneTime);
-    if (picture.pictureDoneTime == 0 || e > 120) return;
-    if (e < uint16_t(std::max<int16_t>(vs().slidePause, 0))) pc::delayMs(uint32_t(vs().slidePause - e) * 1000);
+    // Counted in milliseconds: whole seconds would cut the pause short by the part of a second
+    // that had passed when the picture was complete.
+    const uint32_t elapsed = pc::millis() - picture.pictureDoneTime;
+    if (picture.pictureDoneTime == 0 || elapsed > 120u * 1000) return;
+    const uint32_t pause = uint32_t(std::max<int16_t>(vs().slidePause, 0)) * 1000;
+    if (elapsed < pause) pc::delayMs(pause - elapsed);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The viewer's shell: start-up, the command line and response files, the text screen, and the
 // one way out (closeDown). The run-time state lives in `viewer::state`.
 //
-// Picture viewing, the slide show and the file selection screen are reached through `seams`, so
+// Picture viewing and the file selection screen are reached through `seams`, so
 // this part runs (and is tested) before and without them; each is plugged in where it is built.
 #pragma once
 
@@ -31,7 +31,6 @@ struct Seams {
     // Shows one picture of the current path. Until picture viewing exists, the default only
     // checks that the file can be opened.
     void (*viewFile)(const char* name) = nullptr;
-    void (*runSlideShow)() = nullptr;
     void (*fileSelectionScreen)() = nullptr;
     // Start-up value of the JPEG decoder's input buffer (8192 bytes).
     void (*setJpegInputBufferSize)(size_t bytes) = nullptr;

@@ -1,0 +1,223 @@
+// Picture sizes read during a directory scan: silent for broken files (no tone, no message, no
+// wait), the header-read hooks installed, and large segments before the frame header passed over
+// by seeking rather than reading.
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>  // after cstdio: it uses FILE and size_t without including them
+// clang-format on
+
+#include "sources/byte_input.h"
+#include "sources/jpeg_decoder.h"
+#include "sources/picture_pool.h"
+#include "tests/viewing/in_process.h"
+
+namespace viewing_test {
+namespace {
+
+// A baseline JPEG of a gradient with `appBytes` of APP1 data (in segments of at most 65533 bytes)
+// between the JFIF header and the frame header, as camera files carry Exif and XMP.
+std::vector<uint8_t> jpegWithApp1(int w, int h, size_t appBytes) {
+    tools::RgbPicture p = gradient(w, h);
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> segment(65533, 'x');
+    for (size_t left = appBytes; left > 0;) {
+        size_t n = std::min(left, segment.size());
+        jpeg_write_marker(&c, JPEG_APP0 + 1, segment.data(), unsigned(n));
+        left -= n;
+    }
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = &p.rgb[size_t(c.next_scanline) * w * 3];
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> bytes(out, out + size);
+    free(out);
+    return bytes;
+}
+
+// Counts what the decoder reads and what it passes over.
+class CountingInput final : public sources::ByteInput {
+public:
+    explicit CountingInput(const std::vector<uint8_t>& b) : in_(b.data(), b.size()) {}
+    int getc() override {
+        int c = in_.getc();
+        if (c >= 0) ++readBytes;
+        return c;
+    }
+    int ungetc(int byte) override {
+        int r = in_.ungetc(byte);
+        if (r >= 0) --readBytes;
+        return r;
+    }
+    size_t read(uint8_t* dst, size_t n) override {
+        size_t k = in_.read(dst, n);
+        readBytes += k;
+        return k;
+    }
+    bool skip(size_t n) override {
+        skippedBytes += n;
+        return in_.skip(n);
+    }
+    size_t readBytes = 0, skippedBytes = 0;
+
+private:
+    sources::MemoryInput in_;
+};
+
+TEST(HeaderRead, LargeSegmentsBeforeTheFrameAreSkippedNotRead) {
+    const std::vector<uint8_t> file = jpegWithApp1(120, 80, 200000);
+    sources::PicturePool pool;
+    sources::DecodeServices services;
+    sources::initDecodeServices(services, pool);
+    sources::DecodeOps ops;
+    sources::DecodeSession s;
+    s.ops = &ops;
+    s.services = &services;
+    sources::setDecodingDefaults(s);
+    CountingInput input(file);
+    s.input = &input;
+    sources::setJpegInputBufferSize(sources::kJpegListBufferBytes);
+    sources::sourceKindOf(s);
+    ops.openImage(s);
+    sources::setJpegInputBufferSize(sources::kJpegViewBufferBytes);
+    services.releaseAll(s);
+    EXPECT_EQ(s.width, 120u);
+    EXPECT_EQ(s.height, 80u);
+    EXPECT_GE(input.skippedBytes, 190000u);
+    EXPECT_LT(input.readBytes, 4096u);
+}
+
+// A front-end that records tones and answers every wait with Esc, counting the waits.
+class Recorder : public pc::Frontend {
+public:
+    void present(pc::Machine&) override {}
+    void pumpInput(pc::Machine& m, bool programWaits) override {
+        if (!programWaits) return;
+        ++waits;
+        m.bda().pushKey(kEsc);
+    }
+    void tone(pc::Machine&, uint32_t hz, uint32_t) override { tones.push_back(hz); }
+    void finish(pc::Machine&, int) override {}
+    std::vector<uint32_t> tones;
+    int waits = 0;
+};
+
+class Scan : public Viewing {
+protected:
+    void TearDown() override {
+        pc::Machine::install(nullptr);
+        machine_.reset();
+        filelist::resetState();
+        Viewing::TearDown();
+    }
+    void boot() {
+        writeConfig({k640x480x8, k640x480x24}, [](settings::ViewerSettings& v) {
+            v.set(settings::beep, true);
+            v.set(settings::showErrors, true);
+            v.set(settings::fileInfo, true);
+            v.set(settings::showDrives, false);
+            v.set(settings::dirTree, false);
+            v.masks = {"*.gif", "*.jpg", "*.p?m", "*.tga", "*.bmp", "", "", ""};
+            v.sortKey = filelist::byName;
+            v.set(settings::ascending, true);
+        });
+        pc::MachineConfig cfg;
+        cfg.virtualClock = true;
+        cfg.drives = "C=" + (base_ / "c").string();
+        machine_ = std::make_unique<pc::Machine>(cfg);
+        machine_->setFrontend(&frontend_);
+        pc::Machine::install(machine_.get());
+        settings::resetState();
+        filelist::resetState();
+        viewer::resetState();
+        viewer::installPictureViewing();
+        settings::state.currentPath = settings::state.startDirectory = "C:\\";
+        ASSERT_EQ(settings::loadConfiguration(nullptr), settings::kConfigStandard);
+    }
+    const filelist::FileEntry* entry(const char* name) {
+        for (int i = 0; i < filelist::state.entryCount; ++i)
+            if (std::string(filelist::state.list[i].name) == name) return &filelist::state.list[i];
+        return nullptr;
+    }
+
+    Recorder frontend_;
+    std::unique_ptr<pc::Machine> machine_;
+};
+
+TEST_F(Scan, BrokenFilesMakeNoSoundAndWaitForNoKey) {
+    // Each fails in a different place: the signature, the screen descriptor, the frame header,
+    // the file header, the maxval.
+    put("CUT.GIF", {'G', 'I', 'F', '8', '9', 'a', 10});
+    put("BAD.GIF", {'G', 'I', 'F', '8', '7', 'a', 0, 0, 0, 0, 0, 0, 0, 0x2C});
+    put("BAD.JPG", {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00});
+    put("EMPTY.JPG", {});
+    put("BAD.BMP", {'B', 'M', 1, 2, 3});
+    put("BAD.TGA", {0, 0, 99});
+    put("BAD.PPM", {'P', '6', '\n', '9', ' ', '9', '\n', '0', '\n'});
+    put("GOOD.GIF", tools::writeGifFromRgb(gradient(33, 21)));
+    put("CAMERA.JPG", jpegWithApp1(64, 48, 120000));
+    boot();
+    settings::state.slideMode = 1;  // as after +initshow: the scan must leave it so
+    const auto before = settings::state.vs;
+
+    filelist::scanDirectory();
+
+    EXPECT_TRUE(frontend_.tones.empty())
+        << frontend_.tones.size() << " tones, the first " << frontend_.tones[0];
+    EXPECT_EQ(frontend_.waits, 0);
+    ASSERT_EQ(filelist::state.entryCount, 9);
+    for (const char* n : {"CUT.GIF", "BAD.GIF", "BAD.JPG", "EMPTY.JPG", "BAD.BMP", "BAD.TGA", "BAD.PPM"}) {
+        ASSERT_NE(entry(n), nullptr) << n;
+        EXPECT_EQ(entry(n)->pictureWidth, 1) << n;
+        EXPECT_EQ(entry(n)->pictureHeight, 1) << n;
+    }
+    EXPECT_EQ(entry("GOOD.GIF")->pictureWidth, 33);
+    EXPECT_EQ(entry("GOOD.GIF")->pictureHeight, 21);
+    EXPECT_EQ(entry("CAMERA.JPG")->pictureWidth, 64);
+    EXPECT_EQ(entry("CAMERA.JPG")->pictureHeight, 48);
+    EXPECT_EQ(entry("EMPTY.JPG")->fileSize, 1);
+    // Everything the scan silenced is back.
+    const auto& after = settings::state.vs;
+    EXPECT_EQ(after.listFlags, before.listFlags);
+    EXPECT_EQ(after.viewFlags, before.viewFlags);
+    EXPECT_EQ(after.readBufferKB, before.readBufferKB);
+    EXPECT_EQ(settings::state.slideMode, 1);
+    settings::state.slideMode = 0;
+    filelist::scanDirectory();
+    EXPECT_EQ(settings::state.slideMode, 0);
+}
+
+TEST_F(Scan, HeaderReadHooksAreInstalled) {
+    boot();
+    EXPECT_NE(filelist::state.hooks.prepareHeaderReads, nullptr);
+    EXPECT_NE(filelist::state.hooks.restoreAfterHeaderReads, nullptr);
+}
+
+// Through the built program: a mask after +initshow scans the directory of broken files.
+TEST_F(Viewing, ScanOfBrokenFilesIsSilentEndToEnd) {
+    writeConfig({k640x480x8}, [](settings::ViewerSettings& v) {
+        v.set(settings::beep, true);
+        v.set(settings::showErrors, true);
+        v.set(settings::fileInfo, true);
+    });
+    for (int i = 0; i < 20; ++i) put("B" + std::to_string(i) + ".GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0});
+    Outcome r = run("", {"+initshow", "*.gif", "+exit"});
+    EXPECT_EQ(r.code, 0) << r.out;  // 3 would mean the program waited for a key
+    EXPECT_EQ(tones(), "");
+}
+
+}  // namespace
+}  // namespace viewing_test
