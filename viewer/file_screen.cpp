@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "settings/keyboard.h"
+#include "settings/menus.h"
 #include "settings/settings.h"
 #include "sources/decode_session.h"
 #include "viewer/picture.h"
@@ -135,7 +136,7 @@ void deleteUnderCursor() {
 }
 
 void helpBox() {
-    openTextBox(40, 17);
+    settings::openTextBox(40, 17);
     pc::cputs("up/down arrow - select a file\r\n");
     pc::cputs("enter - check out that picture\r\n");
     pc::cputs("space - select for slideshow\r\n");
@@ -153,7 +154,7 @@ void helpBox() {
 }
 
 void driveBox() {
-    openTextBox(40, 10);
+    settings::openTextBox(40, 10);
     pc::cprintf("Current drive is %c\r\n", settings::state.currentPath.empty() ? ' ' : settings::state.currentPath[0]);
     pc::cputs("What is the new drive?\r\n");
     const uint16_t key = settings::readKey();
@@ -165,7 +166,7 @@ void driveBox() {
 
 void sortBox() {
     static const char* const names[] = {"unsorted ", "name     ", "date     ", "file size", "pic. size"};
-    openTextBox(40, 10);
+    settings::openTextBox(40, 10);
     const int16_t remembered = vs().sortKey;
     bool escaped = false;
     for (;;) {
@@ -191,7 +192,7 @@ void sortBox() {
 }
 
 void pathBox() {
-    openTextBox(50, 10);
+    settings::openTextBox(50, 10);
     pc::cprintf("The file path is: %25s\r\n\n", settings::state.currentPath.c_str());
     pc::cputs("What is the new path (ie d:\\gifs)?\r\n");
     char line[26] = {};
@@ -200,6 +201,44 @@ void pathBox() {
         filelist::scanDirectory();
         recountMarks();
     }
+    redrawAll();
+}
+
+// F3: the viewing defaults, one key at a time until a key the menu does not know.
+void viewingDefaults() {
+    do {
+        settings::openTextBox(46, 18);
+        settings::previewMenuScreen(1, 1);
+    } while (settings::previewMenuKey(settings::readKey(), 1) != 0);
+    redrawAll();
+}
+
+// F4.
+void masks() {
+    settings::openTextBox(40, 10);
+    if (settings::editMasks()) {
+        filelist::scanDirectory();
+        recountMarks();
+    }
+    redrawAll();
+}
+
+// F7: what the keys asked for is done once, after the menu, in this order.
+void otherDefaults() {
+    settings::openTextBox(40, 19);
+    int changes = 0, result;
+    do {
+        settings::otherDefaultsScreen();
+        result = settings::otherDefaultsKey(settings::readKey(), filelist::freeList);
+        changes |= result;
+    } while (result != 0);
+    if (changes & settings::menuLayoutText) setupTextScreen();
+    if (changes & settings::menuRescan) {
+        if (!filelist::state.list) filelist::allocateList();
+        filelist::scanDirectory();
+        recountMarks();
+    }
+    if (changes & settings::menuSortAgain) filelist::sortList(vs().sortKey);
     redrawAll();
 }
 
@@ -231,8 +270,11 @@ const KeyBinding kKeys[] = {
     {settings::kKeyDel, deleteUnderCursor},
     {kKeyF1, helpBox},
     {kKeyF2, driveBox},
+    {kKeyF3, viewingDefaults},
+    {kKeyF4, masks},
     {kKeyF5, sortBox},
     {kKeyF6, pathBox},
+    {kKeyF7, otherDefaults},
 };
 
 // Step 2.5: the cursor stays on an entry and on the screen; leaving the screen scrolls so that the
