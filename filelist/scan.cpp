@@ -60,6 +60,7 @@ void scanDirectory() {
     vs.readBufferKB = 1;
     vs.set(settings::showErrors, false);
     vs.set(settings::beep, false);
+    const int16_t savedSlideMode = settings::state.slideMode;
     settings::state.slideMode = 1;
 
     clearEntry(work);
@@ -90,7 +91,8 @@ void scanDirectory() {
     if (state.firstVisible > state.entryCount) state.firstVisible = 0;
     vs.set(settings::showErrors, savedErrors);
     vs.set(settings::beep, savedBeep);
-    settings::state.slideMode = 0;
+    // A scan started by a mask after +initshow leaves the pictures that follow unattended.
+    settings::state.slideMode = savedSlideMode;
     vs.readBufferKB = savedReadBuffer;
     if (state.hooks.restoreAfterHeaderReads) state.hooks.restoreAfterHeaderReads();
 

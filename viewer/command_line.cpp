@@ -16,6 +16,7 @@
 #include "settings/dos_print.h"
 #include "settings/keyboard.h"
 #include "settings/settings.h"
+#include "viewer/slide_show.h"
 #include "viewer/viewer.h"
 
 namespace viewer {
@@ -71,8 +72,25 @@ void lastSlideNumbers(int16_t& largest) {
         largest = std::max(largest, filelist::state.list[i].slideNumber);
 }
 
-void addSlide(const char* name) {
+// A path before the name is accepted when it leads to the current directory, as a host path
+// given for a file of the current drive does.
+std::string slideName(const char* argument) {
+    std::string a = argument;
+    size_t cut = a.find_last_of("\\:");
+    if (cut == std::string::npos) return a;
+    std::string dir = a.substr(0, cut + 1), path = settings::state.currentPath;
+    if (dir.back() == ':') dir += '\\';
+    auto upper = [](std::string s) {
+        for (char& ch : s) ch = char(std::toupper(uint8_t(ch)));
+        return s;
+    };
+    return upper(dir) == upper(path) ? a.substr(cut + 1) : std::string();
+}
+
+void addSlide(const char* argument) {
     if (!filelist::state.list) return;
+    const std::string given = slideName(argument);
+    const char* name = given.c_str();
     // A slide names a file of the current directory: at most an 8.3 name.
     if (std::strlen(name) > settings::kMaskLength || !*name) return;
     filelist::FileEntry e{};
@@ -144,7 +162,7 @@ const Option kOptions[] = {
      }},
     {"panning", [](OptionCall& c) { flagOption(settings::panning, c); }},
     {"slideshow", [](OptionCall&) {
-         if (filelist::state.list && state.seams.runSlideShow) state.seams.runSlideShow();
+         if (filelist::state.list) runSlideShow();
      }},
     {"nolist", [](OptionCall&) {
          vs().set(settings::noList, true);

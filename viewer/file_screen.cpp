@@ -15,6 +15,7 @@
 #include "settings/settings.h"
 #include "sources/decode_session.h"
 #include "viewer/picture.h"
+#include "viewer/slide_show.h"
 #include "viewer/viewer.h"
 
 namespace viewer {
@@ -123,7 +124,7 @@ void markAll() {
 }
 
 void slideShow() {
-    if (state.seams.runSlideShow) state.seams.runSlideShow();
+    runSlideShow();
     setupTextScreen();
     redrawAll();
 }

@@ -35,7 +35,7 @@ struct PictureState {
     // Free memory when the picture was complete (shown by the file screen's help box).
     uint32_t pictureNearFree = 0;
     uint32_t pictureFarFree = 0;
-    // Seconds (clock of the machine) at which the previous slide was complete; 0 = none.
+    // Milliseconds (clock of the machine) at which the previous slide was complete; 0 = none.
     uint32_t pictureDoneTime = 0;
     // The adjustment the kept rows hold: a redraw in a full-colour mode brings these colours back.
     int16_t keptOffset[3] = {0, 0, 0};

@@ -135,8 +135,9 @@ int lastUsedCandidate() {
 
 void videoModeMenu(DecodeSession& s) {
     bool redisplay = true;
-    // The menu is a text screen; a picture before this one may have left a graphics mode.
-    if (display::screenState.currentModeIndex != -1) setupTextScreen();
+    // The menu is a text screen; a picture before this one may have left a graphics mode. Without
+    // the menu that picture stays on the screen (a slide during the pause).
+    if (vs().has(settings::previewMenu) && display::screenState.currentModeIndex != -1) setupTextScreen();
     while (vs().has(settings::previewMenu) && picture.lastMenuKey != settings::kKeyEnter) {
         auto& cands = picture.modeCandidates;
         if (redisplay) {
@@ -606,10 +607,12 @@ void makeSixteenGreys(DecodeSession& s) {
 
 void waitSlidePause() {
     if (!settings::state.slideMode) return;
-    const uint32_t now = pc::millis() / 1000;
-    const uint16_t e = uint16_t(now - picture.pictureDoneTime);
-    if (picture.pictureDoneTime == 0 || e > 120) return;
-    if (e < uint16_t(std::max<int16_t>(vs().slidePause, 0))) pc::delayMs(uint32_t(vs().slidePause - e) * 1000);
+    // Counted in milliseconds: whole seconds would cut the pause short by the part of a second
+    // that had passed when the picture was complete.
+    const uint32_t elapsed = pc::millis() - picture.pictureDoneTime;
+    if (picture.pictureDoneTime == 0 || elapsed > 120u * 1000) return;
+    const uint32_t pause = uint32_t(std::max<int16_t>(vs().slidePause, 0)) * 1000;
+    if (elapsed < pause) pc::delayMs(pause - elapsed);
 }
 
 namespace {

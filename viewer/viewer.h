@@ -1,8 +1,8 @@
 // The viewer's shell: start-up, the command line and response files, the text screen, and the
 // one way out (closeDown). The run-time state lives in `viewer::state`.
 //
-// Picture viewing and the slide show are reached through `seams`, so this part runs (and is
-// tested) without them; each is plugged in where it is built.
+// Picture viewing is reached through `seams`, so this part runs (and is tested) without it; it is
+// plugged in where it is built.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,6 @@ struct Seams {
     // Shows one picture of the current path. Until picture viewing exists, the default only
     // checks that the file can be opened.
     void (*viewFile)(const char* name) = nullptr;
-    void (*runSlideShow)() = nullptr;
     // Start-up value of the JPEG decoder's input buffer (8192 bytes).
     void (*setJpegInputBufferSize)(size_t bytes) = nullptr;
     // Clears the per-picture memory counters and the interlace row map at start-up.

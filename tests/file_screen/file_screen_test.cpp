@@ -421,6 +421,35 @@ TEST_F(FileScreen, PStepsBackAndStopsAtTheFirstFile) {
     EXPECT_EQ(cursor(), 0);
 }
 
+TEST_F(FileScreen, SlideShowKeysShowTheMarksInOrderAndComeBackToTheList) {
+    struct Case {
+        uint16_t key;
+        std::vector<uint16_t> after;  // keys the show itself reads
+    } cases[] = {
+        {'s', {'x'}},  // a show that is not continuous waits for a key after the last slide
+        {'S', {}},     // continuous: nothing completes in the stand-in, so one round ends it
+    };
+    configure();
+    files(3);
+    for (const Case& c : cases) {
+        boot();
+        shown.clear();
+        frontend_.extraEscapes = 0;
+        viewer::state.seams.viewFile = recordViewFile;
+        frontend_.keys = {kDown, kSpace, kHome, kSpace, c.key};
+        frontend_.keys.insert(frontend_.keys.end(), c.after.begin(), c.after.end());
+        viewer::fileSelectionScreen();
+        EXPECT_EQ(names(shown), (std::vector<std::string>{"F001.GIF", "F000.GIF"})) << char(c.key);
+        EXPECT_FALSE(settings::state.vs.has(settings::continuousShow));
+        EXPECT_EQ(settings::state.slideMode, 0);
+        EXPECT_EQ(frontend_.extraEscapes, 1);  // the show used exactly its keys
+        EXPECT_TRUE(lastScreen().text);
+        EXPECT_EQ(colourOf(lastScreen(), "F000.GIF"), pc::lightRed);  // the marks stay
+        pc::Machine::install(nullptr);
+        machine_.reset();
+    }
+}
+
 TEST_F(FileScreen, NoListWrapsAroundAndEndsWhenViewingStops) {
     configure([](settings::ViewerSettings& v) { v.set(settings::noList, true); });
     files(3);
