@@ -101,10 +101,17 @@ TEST_F(FileScreenRun, PathBoxAndDriveBoxChangeTheList) {
 
 TEST_F(FileScreenRun, EnterThenNThroughTheListAndBack) {
     // Down to BLUE.GIF, Enter, N to RED.GIF, N past the end: the list again, cursor on RED.GIF.
-    Outcome r = glimt("Down Enter @shot=blue N @shot=red N @text=list Esc");
+    Outcome r = glimt("Down Enter @shot=blue N @shot=red N @text=list @shot=list Esc");
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_EQ(shot("blue").at(320, 240)[2], 255);
     EXPECT_EQ(shot("red").at(320, 240)[0], 255);
+    // The pictures left the bank register at their last bank; the text font must still be where
+    // the text mode reads it: the title line has lit pixels.
+    Image list = shot("list");
+    int lit = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < list.width; ++x) lit += list.at(x, y)[0] > 128;
+    EXPECT_GT(lit, 500);
     std::ifstream attr(base_ / "shots" / "list.attr");
     std::string line;
     for (int i = 0; i < 5; ++i) std::getline(attr, line);  // row 5: RED.GIF, yellow
