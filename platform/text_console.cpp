@@ -36,6 +36,7 @@ void TextConsole::writeCell(int sx, int sy, uint8_t ch, uint8_t attr) {
     std::vector<uint8_t>& mem = m_.vga().textMemory();
     size_t at = (size_t(sy) * size_t(screenColumns()) + size_t(sx)) * 2;
     if (at + 1 >= mem.size()) return;
+    ++cellsWritten;
     mem[at] = ch;
     mem[at + 1] = attr;
 }

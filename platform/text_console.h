@@ -21,6 +21,9 @@ public:
     int left = 1, top = 1, right = 80, bottom = 25;  // window, screen coordinates, 1-based
     int x = 1, y = 1;                                // cursor, window coordinates
     uint8_t attribute = 0x07;
+    // Cells written to the text buffer since the machine started; benchmarks read it to see how
+    // much of the screen a program redraws.
+    uint64_t cellsWritten = 0;
     CursorShape cursor = CursorShape::normal;
     int pendingScan = -1;  // getch's second byte for an extended key
 

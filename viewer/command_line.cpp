@@ -188,14 +188,13 @@ void showPicture(const std::string& name) {
     vs().set(settings::previewMenu, menu);
 }
 
-// The directory above `path` ("C:\A\B\" -> "C:\A\"); a root stays.
+}  // namespace
+
 std::string parentOf(const std::string& path) {
     if (path.size() <= 3) return path;
     size_t cut = path.find_last_of('\\', path.size() - 2);
     return cut == std::string::npos ? path : path.substr(0, cut + 1);
 }
-
-}  // namespace
 
 bool matchKeyword(const char* word, const char* keyword, size_t minimum) {
     size_t n = std::strlen(word);

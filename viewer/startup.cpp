@@ -13,6 +13,7 @@
 #include "settings/dos_print.h"
 #include "settings/keyboard.h"
 #include "settings/settings.h"
+#include "viewer/file_screen.h"
 #include "viewer/viewer.h"
 
 namespace viewer {
@@ -63,17 +64,11 @@ void resetState() {
     state.seams = seams;
 }
 
-void computeListLayout() {
-    ListLayout& l = state.layout;
-    int columns = l.rowsPerColumn > 0 ? (l.entriesPerScreen + l.rowsPerColumn - 1) / l.rowsPerColumn : 1;
-    if (columns < 1) columns = 1;
-    l.columnWidth = int16_t(l.usableWidth / columns);
-    if (l.columnWidth < 1) l.columnWidth = 1;
-    l.visibleEntries = int16_t((l.usableWidth / l.columnWidth) * l.rowsPerColumn);
-}
-
 void setupTextScreen() {
     auto& vs = settings::state.vs;
+    // The BIOS loads the text font through the A000h window, which a card's bank register still
+    // moves after a picture: back to bank 0 first, or the font lands in another bank.
+    if (display::screenState.currentModeIndex != -1) display::switchBank(0);
     display::screenState.currentModeIndex = -1;
     pc::Regs r;
     r.ax = uint16_t(uint8_t(vs.textMode));  // AH = 00h: set mode
@@ -205,7 +200,7 @@ int programMain(int argc, char** argv) {
     // 14: a configuration loaded by an option or after the setup program may hold wider modes.
     if (!sizeLbuffer()) failLbuffer();
     settings::state.slideMode = 0;
-    if (state.seams.fileSelectionScreen) state.seams.fileSelectionScreen();
+    fileSelectionScreen();
     closeDown();
     return kExitNormal;
 }

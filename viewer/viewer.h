@@ -1,8 +1,8 @@
 // The viewer's shell: start-up, the command line and response files, the text screen, and the
 // one way out (closeDown). The run-time state lives in `viewer::state`.
 //
-// Picture viewing and the file selection screen are reached through `seams`, so
-// this part runs (and is tested) before and without them; each is plugged in where it is built.
+// Picture viewing is reached through `seams`, so this part runs (and is tested) without it; it is
+// plugged in where it is built.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,6 @@ struct Seams {
     // Shows one picture of the current path. Until picture viewing exists, the default only
     // checks that the file can be opened.
     void (*viewFile)(const char* name) = nullptr;
-    void (*fileSelectionScreen)() = nullptr;
     // Start-up value of the JPEG decoder's input buffer (8192 bytes).
     void (*setJpegInputBufferSize)(size_t bytes) = nullptr;
     // Clears the per-picture memory counters and the interlace row map at start-up.
@@ -63,6 +62,8 @@ int parseArgument(int argc, char** argv, int index);
 bool matchKeyword(const char* word, const char* keyword, size_t minimum);
 // Applies a path, drive or mask to currentPath and the masks; the file name when one remains.
 std::optional<std::string> applyPathArgument(const std::string& argument);
+// The directory above `path` ("C:\A\B\" -> "C:\A\"); a root stays.
+std::string parentOf(const std::string& path);
 // Reads a response file (the name after "@") and hands each line to parseArgument.
 void processResponseFile(const char* name);
 

@@ -75,8 +75,8 @@ TEST_F(EndToEnd, EscAtTheSetupOfferEndsWith255AndTheBanner) {
 }
 
 TEST_F(EndToEnd, SetupOfferRunsTheSetupProgramAndLoadsWhatItWrote) {
-    Outcome r = run("x", {});
-    EXPECT_EQ(r.code, 1) << r.out;  // no file screen yet: step 14 ends normally
+    Outcome r = run("x Esc", {});
+    EXPECT_EQ(r.code, 1) << r.out;  // Esc leaves the file screen
     std::ifstream args(base_ / "c" / "cardprep-args.txt");
     std::string given((std::istreambuf_iterator<char>(args)), {});
     EXPECT_EQ(given, "-quiet\n");
@@ -95,17 +95,19 @@ TEST_F(EndToEnd, NoConfigurationAfterTheOfferEndsWith255) {
 TEST_F(EndToEnd, ExitCodes) {
     writeConfig();
     struct Case {
+        std::string keys;
         std::vector<std::string> args;
         int code;
         bool banner;
     } cases[] = {
-        {{}, 1, true},
-        {{"pic.jpg", "+exit"}, 0, true},
-        {{"+notext", "+exit"}, 0, false},
-        {{"+nolist"}, 1, false},
+        {"Esc", {}, 1, true},
+        {"", {"pic.jpg", "+exit"}, 0, true},
+        {"", {"+notext", "+exit"}, 0, false},
+        // Nothing to view: the file screen ends at once, without waiting for a key.
+        {"", {"+nolist"}, 1, false},
     };
     for (const Case& c : cases) {
-        Outcome r = run("", c.args);
+        Outcome r = run(c.keys, c.args);
         SCOPED_TRACE(::testing::PrintToString(c.args));
         EXPECT_EQ(r.code, c.code) << r.out;
         EXPECT_EQ(has(r.out, kBanner), c.banner) << r.out;
