@@ -1,7 +1,7 @@
 // Picture viewing: the road of one picture from opening the file to leaving it with a key. The
 // viewer's side of the decoding contract lives here (selectOutput with the mode choice and the
 // video-mode menu, the ScreenSink operations, fail and trace with the error box), beside the view
-// keys that endPicture reads and the small text-screen furniture the menus share.
+// keys that endPicture reads.
 //
 // Control flow: viewFile marks the recovery point with a try block; `fail` reports and throws
 // sources::DecodeFailure, which only viewFile and readPictureSize catch. Everything a picture
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "display/video_mode.h"
+#include "settings/menus.h"
 #include "sources/decode_session.h"
 
 namespace viewer {
@@ -75,20 +76,10 @@ void waitSlidePause();
 void tracePicture(sources::DecodeSession& s, const char* message);
 
 // ---- Text-screen furniture --------------------------------------------------------------------
-// A framed box of w x h at the file screen's place; the window is left inside the frame.
-void openTextBox(int width, int height);
-// The preview menu: isDefaults = 1 on the file screen and in the setup program, 0 in a picture's
-// video-mode menu; full adds the JPEG lines.
-void previewMenuScreen(int isDefaults, int full);
-// 0 unknown key, 1 redisplay, 2 choose the modes again.
-int previewMenuKey(uint16_t key, int isDefaults);
-// What the per-picture form of the menu shows about the picture being opened.
-struct PreviewContext {
-    bool jpeg = false;         // the JPEG keys act
-    bool panningInEffect = false;
-    int16_t* shrink = nullptr;  // the current shrink divisor; none: settings::state.currentShrink
-};
-extern PreviewContext previewContext;
+// The framed box and the preview menu are shared with the setup program (settings/menus.h).
+using settings::openTextBox;
+using settings::previewMenuKey;
+using settings::previewMenuScreen;
 
 // ---- View keys --------------------------------------------------------------------------------
 // What a view key changed; the loop redraws once for all of it.

@@ -164,13 +164,14 @@ void videoModeMenu(DecodeSession& s) {
         }
         decideKeepRows(cands[size_t(picture.candidateCursor)]);
         pc::gotoxy(1, 3);
-        previewContext.jpeg = isJpeg();
-        previewContext.panningInEffect = display::screenWriter.keepRows;
+        settings::PictureFacts facts;
+        facts.jpeg = isJpeg();
+        facts.panningInEffect = display::screenWriter.keepRows != 0;
+        facts.shrink = &settings::state.currentShrink;
         // The menu shows this picture's divisor, not one left by an earlier picture or key.
-        previewContext.shrink = nullptr;
         settings::state.currentShrink = int16_t(display::viewGeometry.shrink);
         pc::textcolor(pc::lightGrey);
-        previewMenuScreen(0, isJpeg() ? 1 : 0);
+        previewMenuScreen(0, isJpeg() ? 1 : 0, &facts);
         pc::cputs(vs().lockedHeight == -1 ? "\r\nVideo modes (K locks):  \r\n" : "\r\nVideo modes (K unlocks):\r\n");
         for (int i = 0; i < display::kModeListSlots; ++i) {
             int slot = cands[size_t(i)];
@@ -205,9 +206,8 @@ void videoModeMenu(DecodeSession& s) {
                 picture.candidateCursor = int16_t(picture.candidateCursor < last ? picture.candidateCursor + 1 : 0);
                 break;
             default: {
-                previewContext.shrink = &settings::state.currentShrink;
                 settings::state.currentShrink = int16_t(display::viewGeometry.shrink);
-                int r = previewMenuKey(key, 0);
+                int r = previewMenuKey(key, 0, &facts);
                 display::viewGeometry.shrink = settings::state.currentShrink;
                 if (r >= 1) redisplay = true;
                 if (r >= 2) {
