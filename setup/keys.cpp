@@ -9,6 +9,7 @@
 #include "display/mode_catalogue.h"
 #include "platform/console.h"
 #include "settings/keyboard.h"
+#include "settings/menus.h"
 #include "settings/settings.h"
 #include "setup/setup.h"
 
@@ -21,26 +22,10 @@ constexpr uint16_t kF1 = 0x3B00, kF3 = 0x3D00, kF4 = 0x3E00, kF5 = 0x3F00, kF6 =
 
 settings::ViewerSettings& vs() { return settings::state.vs; }
 
-// A framed box at the menus' place; the console window is left inside the frame.
+// The menus' framed box; the console window is left inside the frame.
 void openBox(int width, int height) {
-    pc::textWindow(12, 4, width + 12, height + 4);
-    pc::textattr(0x0F);
-    pc::clrscr();
-    const char block = char(219);
-    for (int x = 1; x <= width; ++x) {
-        pc::gotoxy(x, 1);
-        pc::putch(block);
-        pc::gotoxy(x, height + 1);
-        pc::putch(block);
-    }
-    for (int y = 2; y <= height; ++y) {
-        pc::gotoxy(1, y);
-        pc::putch(block);
-        pc::gotoxy(width, y);
-        pc::putch(block);
-    }
-    pc::textWindow(14, 6, width + 10, height + 2);
-    pc::gotoxy(1, 1);
+    pc::textattr(0x07);
+    settings::openTextBox(width, height);
     session.boxShown = true;
 }
 
@@ -146,6 +131,33 @@ void help() {
     settings::readKey();
 }
 
+// F3 and F7: a menu printed and one key applied, until a key the menu does not know.
+template <typename Screen, typename Key>
+void defaultsMenu(int width, int height, Screen screen, Key key) {
+    openBox(width, height);
+    do {
+        pc::clrscr();
+        screen();
+    } while (key(settings::readKey()) != 0);
+    session.changed = true;
+}
+
+void viewingDefaults() {
+    defaultsMenu(46, 15, [] { settings::previewMenuScreen(1, 1); },
+                 [](uint16_t key) { return settings::previewMenuKey(key, 1); });
+}
+
+void otherDefaults() {
+    // The setup program keeps no file list, so there is nothing to release when M or H change it.
+    defaultsMenu(40, 19, [] { settings::otherDefaultsScreen(); },
+                 [](uint16_t key) { return settings::otherDefaultsKey(key, nullptr); });
+}
+
+void fileMasks() {
+    openBox(40, 10);
+    if (settings::editMasks() == 1) session.changed = true;
+}
+
 void sortMethod() {
     static const char* const kLabels[5] = {"unsorted ", "name     ", "date     ", "file size", "pic. size"};
     openBox(40, 10);
@@ -191,10 +203,16 @@ bool anyPanelKey(uint16_t key) {
         fillColour();
     } else if (key == kF1) {
         help();
+    } else if (key == kF3) {
+        viewingDefaults();
+    } else if (key == kF4) {
+        fileMasks();
     } else if (key == kF5) {
         sortMethod();
     } else if (key == kF6) {
         startPath();
+    } else if (key == kF7) {
+        otherDefaults();
     } else {
         return false;
     }
