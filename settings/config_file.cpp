@@ -89,8 +89,9 @@ int16_t loadConfiguration(const char* name) {
     // The version has been read; the body follows directly.
     FileSource src(f);
     LeReader in(src);
-    readViewerBody(in);
+    int skipped = readViewerBody(in);
     pc::fileClose(f);
+    if (skipped > 0) dosPrintf(kSkippedRecords, skipped, state.configPath.c_str());
 
     if (!vs.startPath.empty()) state.currentPath = vs.startPath + "\\";
     state.usableSlots = state.workingSlots;
@@ -135,8 +136,13 @@ int16_t loadSetupConfiguration(const char* name, std::span<display::VideoMode> c
 
     FileSource src(f);
     LeReader in(src);
-    readSetupBody(in, catalogue);
+    int skipped = readSetupBody(in, catalogue);
     pc::fileClose(f);
+    if (skipped > 0 && !state.quiet) {
+        dosPrintf(kSkippedRecords, skipped, state.configPath.c_str());
+        dosPrintf("Hit any key\n");
+        readKey();
+    }
 
     int16_t first = state.selectedRows[0];
     if (first >= 0 && size_t(first) < catalogue.size()) state.highlightedCard = catalogue[first].card;

@@ -25,13 +25,17 @@ constexpr const char* kConfigName = "glimt.cfg";
 constexpr const char* kShortConfigName = "glimt.cf";  // the viewer's last resort
 constexpr const char* kSaveTempName = "GLIMT.$$$";
 
+// A damaged or hand-made file may hold mode records no adapter can show (a size of 0, an unknown
+// depth or card); they are left out, and the loaders say so.
+constexpr const char* kSkippedRecords = "%d unusable mode record(s) in %s skipped\n";
+
 // Results of loading.
 constexpr int16_t kConfigNone = 0;
 constexpr int16_t kConfigStandard = 1;
 constexpr int16_t kConfigNamed = 2;
 
 // The viewer's loader. `name` may be null or empty. Prints "%s file is wrong version\n" for a
-// file that fails the version check.
+// file that fails the version check, and kSkippedRecords when mode records were left out.
 int16_t loadConfiguration(const char* name);
 
 // The setup program's loader: sets the setup defaults first (all but textMode, textColumns,
@@ -47,8 +51,9 @@ bool saveConfiguration(std::span<const display::VideoMode> catalogue);
 
 // The byte layer under the loaders and the saver.
 bool readVersion(LeReader& in);
-void readViewerBody(LeReader& in);
-void readSetupBody(LeReader& in, std::span<display::VideoMode> catalogue);
+// Both return the number of mode records they left out as unusable.
+int readViewerBody(LeReader& in);
+int readSetupBody(LeReader& in, std::span<display::VideoMode> catalogue);
 void writeConfiguration(LeWriter& out, std::span<const display::VideoMode> catalogue);
 
 // The defaults of a setup program that finds no file (the BIOS-derived words and maxFiles are

@@ -112,16 +112,19 @@ bool readVersion(LeReader& in) {
     return in.word(version) && version == kConfigVersion && in.byte(letter) && letter == kConfigLetter;
 }
 
-void readViewerBody(LeReader& in) {
-    if (!readWords(in) || !readMasks(in) || !readStartPath(in, 78)) return;
+int readViewerBody(LeReader& in) {
+    if (!readWords(in) || !readMasks(in) || !readStartPath(in, 78)) return 0;
 
-    int filled = 0;
+    int filled = 0, skipped = 0;
     for (int k = 0; k < kMaxRecords; ++k) {
         int16_t row;
         if (!in.word(row) || row == -1) break;
         display::VideoMode m;
         if (!readMode(in, m)) break;
-        if (!soundMode(m)) continue;
+        if (!soundMode(m)) {
+            ++skipped;
+            continue;
+        }
         // Records beyond the 25th all land in the last slot.
         int slot = std::min(filled, display::kModeListSlots - 1);
         state.vs.modeList[slot] = m;
@@ -129,30 +132,38 @@ void readViewerBody(LeReader& in) {
         if (m.depth > display::depth8) state.hasHiColourModes = 1;
     }
     for (int i = 0; i < display::kModeListSlots; ++i) state.workingSlots[i] = int16_t(i < filled ? i : -1);
+    return skipped;
 }
 
-void readSetupBody(LeReader& in, std::span<display::VideoMode> catalogue) {
+int readSetupBody(LeReader& in, std::span<display::VideoMode> catalogue) {
     bool ok = readWords(in);
     state.currentShrink = state.vs.lockedShrink;
-    if (!ok || !readMasks(in) || !readStartPath(in, 77)) return;
+    if (!ok || !readMasks(in) || !readStartPath(in, 77)) return 0;
 
-    int selected = 0;
+    int selected = 0, skipped = 0;
     for (int k = 0; k < kMaxRecords; ++k) {
         int16_t row;
         if (!in.word(row) || row == -1) break;
         display::VideoMode m;
         if (!readMode(in, m)) break;
         // Only rows of the catalogue count; the closing row and anything past it do not.
-        if (row < 0 || size_t(row) >= catalogue.size() || catalogue[row].card < 0) continue;
+        if (row < 0 || size_t(row) >= catalogue.size() || catalogue[row].card < 0) {
+            ++skipped;
+            continue;
+        }
         display::VideoMode& r = catalogue[row];
         if (r.width == 0) {
             // A free row: the record restores the user's custom mode.
-            if (!soundMode(m)) continue;
+            if (!soundMode(m)) {
+                ++skipped;
+                continue;
+            }
             r = m;
         }
         // A built-in row keeps the catalogue's words whatever the record says.
         if (selected < display::kModeListSlots) state.selectedRows[selected++] = row;
     }
+    return skipped;
 }
 
 void writeConfiguration(LeWriter& out, std::span<const display::VideoMode> catalogue) {

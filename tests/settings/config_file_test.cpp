@@ -190,3 +190,33 @@ TEST_F(ConfigFile, SaveThroughHostileLinksLeavesTheirTargetsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigFile, UnusableModeRecordsAreLeftOutWithAMessage) {
+    // The record of config() plus a custom mode typed as width 0, depth 9, line width 0.
+    std::vector<uint8_t> v = config(100);
+    v.resize(v.size() - 2);  // without the end marker
+    for (int w : {176, 15, 0, 480, 9, 0x4F02, 0x101, 0}) {
+        v.push_back(uint8_t(w & 0xFF));
+        v.push_back(uint8_t((w >> 8) & 0xFF));
+    }
+    v.push_back(0xFF);
+    v.push_back(0xFF);
+    write(root_ / "start" / "glimt.cfg", v);
+
+    EXPECT_EQ(loadConfiguration(nullptr), 1);
+    EXPECT_EQ(state.vs.modeList[0].width, 640);
+    EXPECT_EQ(state.vs.modeList[1].card, -1);
+    EXPECT_NE(screenText().find("1 unusable mode record(s) in C:\\START\\glimt.cfg skipped"), std::string::npos)
+        << screenText();
+
+    // The setup program keeps the sound part too; in quiet mode it says nothing.
+    state.quiet = true;
+    EXPECT_EQ(loadSetup(nullptr), 1);
+    EXPECT_EQ(state.selectedRows[0], 120);
+    EXPECT_EQ(state.selectedRows[1], -1);
+    EXPECT_EQ(catalogue_[176].width, 0);
+}
+
+}  // namespace
