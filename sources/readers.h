@@ -10,5 +10,7 @@ void installGifSource(DecodeSession& s);
 void installTargaSource(DecodeSession& s);
 void installPpmSource(DecodeSession& s);
 void installBmpSource(DecodeSession& s);
+// Today's files only (sources/modern.h): PNG through libpng.
+void installPngSource(DecodeSession& s);
 
 }  // namespace sources
