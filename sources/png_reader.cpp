@@ -23,6 +23,8 @@
 
 namespace sources {
 
+bool pngChecksumsIgnored = false;
+
 namespace {
 
 struct PngState {
@@ -227,6 +229,7 @@ void openPng(DecodeSession& s) {
     if (!p.info) failWith(s, "Insufficient memory (case %d)", {int64_t(PoolFailure::smallBlock)});
     png_set_read_fn(p.png, &p, readData);
     png_set_sig_bytes(p.png, 8);
+    if (pngChecksumsIgnored) png_set_crc_action(p.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     // Only the chunks that make the picture are kept; text, profiles and the rest are skipped
     // unread, so no chunk can take memory.
     png_set_keep_unknown_chunks(p.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);

@@ -2,10 +2,12 @@
 // so the switch is read from the host's environment): dispatch, header and every row.
 #include <cstdlib>
 
+#include "sources/readers.h"
 #include "tests/fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("GLIMT_MODERN", "on", 1);
+    sources::pngChecksumsIgnored = true;
     return 0;
 }
 
