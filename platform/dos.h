@@ -129,5 +129,8 @@ std::string programInvocationPath();
 // inherited environment and the machine's own GLIMT_DRIVES and GLIMT_ADAPTER (the host
 // options use this so that a child sees the same machine).
 void setChildVariable(const std::string& name, const std::string& value);
+// An entry of the running program's own DOS environment, set by the host (GLIMT_MODERN): getEnv
+// answers it before the host's environment, and programs it starts inherit it.
+void setEnvironmentEntry(const std::string& name, const std::string& value);
 
 }  // namespace pc

@@ -122,6 +122,11 @@ void setChildVariable(const std::string& name, const std::string& value) {
     s.childVariables.emplace_back(name, value);
 }
 
+void setEnvironmentEntry(const std::string& name, const std::string& value) {
+    st().environmentEntries[name] = value;
+    setChildVariable(name, value);
+}
+
 const char* getEnv(const char* name) {
     if (!name) return nullptr;
     Dos::State& s = st();
@@ -132,6 +137,8 @@ const char* getEnv(const char* name) {
         while (d < 26 && !s.drives[d].present) ++d;
         if (d == 26) d = s.current;
         value = std::string(1, char('A' + d)) + ":\\COMMAND.COM";
+    } else if (auto e = s.environmentEntries.find(name); e != s.environmentEntries.end()) {
+        value = e->second;
     } else {
         const char* v = std::getenv(name);
         if (!v) return nullptr;

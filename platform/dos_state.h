@@ -92,6 +92,7 @@ struct Dos::State {
     std::map<std::string, std::unique_ptr<std::string>> envCache;
     std::vector<std::unique_ptr<std::string>> envRetired;
     std::vector<std::pair<std::string, std::string>> childVariables;
+    std::map<std::string, std::string> environmentEntries;  // set by the host, ahead of its own
     std::function<uint32_t()> farCoreSource, coreSource;
     std::function<void(const std::string&)> output;
 

@@ -163,6 +163,15 @@ bool parseIsoTime(const std::string& text, int64_t& localSeconds, std::string& e
     return true;
 }
 
+static bool parseOnOff(const std::string& value, bool& out, std::string& error, const std::string& where) {
+    if (value != "on" && value != "off") {
+        error = where + ": \"" + value + "\" is not on or off";
+        return false;
+    }
+    out = value == "on";
+    return true;
+}
+
 // How the terminal front-end draws pictures, when the environment does not tell it right.
 static bool parseTerminalGraphics(const std::string& value, std::string& out, std::string& error, const std::string& where) {
     if (value != "kitty" && value != "sixel" && value != "symbols") {
@@ -178,7 +187,7 @@ static bool parseHostOptionsAsGiven(const std::vector<std::string>& args, const 
     HostOptions o;
     std::map<char, std::string> cliDrives;
     bool displayGiven = false, adapterGiven = false, keysGiven = false, shotsGiven = false, timeGiven = false;
-    bool graphicsGiven = false;
+    bool graphicsGiven = false, modernGiven = false;
     bool hostDone = false;
     for (const std::string& a : args) {
         if (hostDone || a.size() < 2 || a.compare(0, 2, "--") != 0) {
@@ -203,7 +212,7 @@ static bool parseHostOptionsAsGiven(const std::vector<std::string>& args, const 
             continue;
         }
         if (name != "display" && name != "adapter" && name != "drive" && name != "keys" && name != "shots" &&
-            name != "time" && name != "terminal-graphics") {
+            name != "time" && name != "terminal-graphics" && name != "modern") {
             error = "unknown host option \"" + a + "\"";
             return false;
         }
@@ -229,6 +238,9 @@ static bool parseHostOptionsAsGiven(const std::vector<std::string>& args, const 
         } else if (name == "terminal-graphics") {
             ok = parseTerminalGraphics(value, o.terminalGraphics, error, where);
             graphicsGiven = true;
+        } else if (name == "modern") {
+            ok = parseOnOff(value, o.modern, error, where);
+            modernGiven = true;
         } else if (name == "time") {
             ok = parseIsoTime(value, o.startLocalSeconds, error);
             if (!ok) error = where + ": " + error;
@@ -267,6 +279,8 @@ static bool parseHostOptionsAsGiven(const std::vector<std::string>& args, const 
     if (const char* v = fromEnv("GLIMT_TERMINAL_GRAPHICS"); v && !graphicsGiven)
         if (!parseTerminalGraphics(v, o.terminalGraphics, error, "GLIMT_TERMINAL_GRAPHICS")) return false;
     if (const char* v = fromEnv("GLIMT_SHOTS"); v && !shotsGiven) o.shotsDir = v;
+    if (const char* v = fromEnv("GLIMT_MODERN"); v && !modernGiven)
+        if (!parseOnOff(v, o.modern, error, "GLIMT_MODERN")) return false;
     if (const char* v = fromEnv("GLIMT_TIME"); v && !timeGiven) {
         if (!parseIsoTime(v, o.startLocalSeconds, error)) {
             error = "GLIMT_TIME: " + error;
@@ -341,6 +355,8 @@ std::string hostUsage(const std::string& programName) {
            "  --time=YYYY-MM-DDTHH:MM:SS          start of the virtual clock (GLIMT_TIME)\n"
            "  --terminal-graphics=kitty|sixel|symbols  how the terminal front-end draws pictures,\n"
            "                                      default from the terminal (GLIMT_TERMINAL_GRAPHICS)\n"
+           "  --modern=on|off                     also read today's files: progressive and arithmetic\n"
+           "                                      JPEG, PNG, Exif orientation; default off (GLIMT_MODERN)\n"
            "  --help, --version                   this text, or the version, then exit\n"
            "\n"
            "Key script: blank-separated keys (a, N, +, Enter, Esc, Space, Tab, Backspace, Up, Down,\n"

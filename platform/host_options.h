@@ -22,6 +22,9 @@ struct HostOptions {
     std::string keys;     // headless key script
     std::string shotsDir = ".";
     int64_t startLocalSeconds = -1;  // virtual clock start (see platform/clock.h), -1: now
+    // Also read today's files (progressive and arithmetic JPEG, PNG, Exif orientation). The
+    // programs see it as GLIMT_MODERN=on or off in their DOS environment.
+    bool modern = false;
     bool help = false, version = false;
     std::vector<std::string> programArgs;  // what is left for the program, without argv[0]
 };

@@ -23,7 +23,8 @@ struct ImageArray;
 struct DecodeSession;
 
 enum class ColorSpace : int16_t { unknown = 0, grey = 1, rgb = 2, ycc = 3, yiq = 4, cmyk = 5 };
-enum class SourceKind : int16_t { gif = 0, ppm = 1, jpeg = 2, targa = 3, bmp = 4 };
+// png only when today's files are read (sources/modern.h).
+enum class SourceKind : int16_t { gif = 0, ppm = 1, jpeg = 2, targa = 3, bmp = 4, png = 5 };
 enum class RowOrder : int16_t { topDown = 0, bottomUp = 1, mapped = 2 };
 
 using SampleRow = uint8_t*;

@@ -2,6 +2,7 @@
 #include "sources/byte_input.h"
 #include "sources/decode_session.h"
 #include "sources/jpeg_decoder.h"
+#include "sources/modern.h"
 #include "sources/readers.h"
 
 namespace sources {
@@ -26,6 +27,15 @@ void sourceKindOf(DecodeSession& s) {
         case 'P':
             globals.sourceKind = SourceKind::ppm;
             installPpmSource(s);
+            break;
+        case 0x89:
+            // The PNG signature's first byte; without today's files it is the JPEG decoder's.
+            if (modernFiles()) {
+                globals.sourceKind = SourceKind::png;
+                installPngSource(s);
+            } else {
+                installJpegSource(s);
+            }
             break;
         default:
             // Everything else is the JPEG decoder's, which reads through its own path.

@@ -32,6 +32,7 @@
 #include "sources/colour_convert.h"
 #include "sources/jpeg_quantize.h"
 #include "sources/limits.h"
+#include "sources/modern.h"
 #include "sources/picture_pool.h"
 
 namespace sources {
@@ -75,6 +76,7 @@ struct JpegDecoder {
     bool twoPass = false;
     bool suppliedEoi = false;  // the file ended and we supplied its end-of-image marker
     bool inHeader = false;
+    bool modern = false;  // today's files are read (progressive and arithmetic frames)
 };
 
 // Destroys the libjpeg structs however the decoding ends.
@@ -160,7 +162,7 @@ void describeMessage(JpegDecoder* d, char* text, size_t size, int64_t* params) {
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) noexcept {
     JpegDecoder* d = ownerOf(cinfo);
-    if (d->inHeader && d->cinfo.progressive_mode) {
+    if (d->inHeader && d->cinfo.progressive_mode && !d->modern) {
         // The frame type is refused as soon as its header is read, whatever comes after it.
         recordFailure(d, "Unsupported SOF marker type 0x%02x", {d->cinfo.arith_code ? 0xCA : 0xC2});
     } else {
@@ -318,6 +320,24 @@ bool guardedReadRaw(JpegDecoder* d, JSAMPIMAGE planes, JDIMENSION max, JDIMENSIO
     return true;
 }
 
+bool guardedConsume(JpegDecoder* d, int* result) {
+    if (setjmp(d->jump)) return false;
+    *result = jpeg_consume_input(&d->cinfo);
+    return true;
+}
+
+bool guardedStartOutput(JpegDecoder* d, int scan) {
+    if (setjmp(d->jump)) return false;
+    jpeg_start_output(&d->cinfo, scan);
+    return true;
+}
+
+bool guardedFinishOutput(JpegDecoder* d) {
+    if (setjmp(d->jump)) return false;
+    jpeg_finish_output(&d->cinfo);
+    return true;
+}
+
 [[noreturn]] void raiseFailure(JpegDecoder& d) {
     DecodeSession& s = *d.session;
     for (int i = 0; i < 8; ++i) s.services->messageParams[i] = d.failParams[i];
@@ -328,6 +348,7 @@ bool guardedReadRaw(JpegDecoder* d, JSAMPIMAGE planes, JDIMENSION max, JDIMENSIO
 
 void openDecoder(JpegDecoder& d, DecodeSession& s, size_t bufferBytes) {
     d.session = &s;
+    d.modern = modernFiles();
     std::memset(&d.cinfo, 0, sizeof d.cinfo);
     d.cinfo.err = jpeg_std_error(&d.err.pub);
     d.err.owner = &d;
@@ -602,6 +623,47 @@ void runTwoPass(JpegDecoder& d, DecodeSession& s, const ColourTables& tables, ui
     }
 }
 
+// ---- Today's progressive files: the first scan on the screen at once --------------------------
+// A large progressive picture shown in a full-colour mode is read in libjpeg's buffered-image
+// mode: as soon as the first scan is in, the picture it gives is drawn; then the rest of the file
+// is read and the final picture drawn over it. Smaller pictures are read whole first, as always.
+constexpr uint64_t kEarlyPassPixels = uint64_t(1) << 20;
+
+// Reads scans: up to the end of the current one, or to the end of the file. Every scan counts
+// against the scan limit, and the abort keys are polled between scans.
+void absorbInput(JpegDecoder& d, bool wholeFile) {
+    jpeg_decompress_struct& c = d.cinfo;
+    DecodeSession& s = *d.session;
+    for (;;) {
+        int r = 0;
+        if (!guardedConsume(&d, &r)) raiseFailure(d);
+        if (c.input_scan_number > kJpegMaxScans) failWith(s, "Too many scans in JPEG file: more than %d", {kJpegMaxScans});
+        if (r == JPEG_REACHED_EOI || r == JPEG_SUSPENDED) return;
+        if (r == JPEG_SCAN_COMPLETED && !wholeFile) return;
+        if (r == JPEG_REACHED_SOS) pollAbortKeys(s, "");
+    }
+}
+
+// One output pass of what has been read so far, drawn from the picture's first row.
+void outputPass(JpegDecoder& d, Pipeline& p, bool scanlines, int maxH, int maxV) {
+    if (!guardedStartOutput(&d, d.cinfo.input_scan_number)) raiseFailure(d);
+    globals.outputRow = 0;
+    (jpegDisplay.keptRowCounter ? *jpegDisplay.keptRowCounter : localKeptRowCounter) = 0;
+    if (scanlines)
+        runScanlines(d, p);
+    else
+        runRaw(d, p, maxH, maxV);
+    if (!guardedFinishOutput(&d)) raiseFailure(d);
+}
+
+void runEarlyAndFinal(JpegDecoder& d, Pipeline& p, bool scanlines, int maxH, int maxV) {
+    absorbInput(d, false);
+    outputPass(d, p, scanlines, maxH, maxV);
+    if (jpeg_input_complete(&d.cinfo)) return;
+    absorbInput(d, true);
+    outputPass(d, p, scanlines, maxH, maxV);
+}
+
 }  // namespace
 
 void setJpegInputBufferSize(size_t bytes) { viewBufferBytes = bytes ? bytes : kJpegViewBufferBytes; }
@@ -620,7 +682,7 @@ void decodeJpeg(DecodeSession& s) {
     if (!guardedReadHeader(&d)) raiseFailure(d);
     takeHeader(d, s);
     checkPictureSize(s, s.width, s.height);
-    if (c.progressive_mode) failWith(s, "Unsupported SOF marker type 0x%02x", {c.arith_code ? 0xCA : 0xC2});
+    if (c.progressive_mode && !d.modern) failWith(s, "Unsupported SOF marker type 0x%02x", {c.arith_code ? 0xCA : 0xC2});
 
     s.ops->selectOutput(s);
 
@@ -639,7 +701,7 @@ void decodeJpeg(DecodeSession& s) {
     if (grey || !(s.componentCount == 3 && s.sourceColorSpace == ColorSpace::ycc)) s.twoPass = 0;
     ConversionChoice choice = chooseConversion(s, jpegDisplay, globals.samplingCode);
     s.blockSmoothing = 0;
-    if (c.arith_code) failWith(s, "Arithmetic coding not supported");
+    if (c.arith_code && !d.modern) failWith(s, "Arithmetic coding not supported");
     bool quantizing = s.quantize && !grey && choice.variant == ConversionVariant::palette;
     bool twoPass = quantizing && s.twoPass;
     if (choice.variant == ConversionVariant::palette && !quantizing)
@@ -658,7 +720,9 @@ void decodeJpeg(DecodeSession& s) {
         if (!((h == maxH && v == maxV) || (h * 2 == maxH && v * 2 == maxV))) fancyWanted = false;
     }
     bool useScanlines = grey || twoPass || allFull || (fancyWanted && jpegDisplay.highQuality);
-    c.do_block_smoothing = FALSE;
+    // A progressive file cut short after some scans looks far better with libjpeg's smoothing of
+    // the missing coefficients; a complete file is not changed by it.
+    c.do_block_smoothing = d.modern && c.progressive_mode ? TRUE : FALSE;
     c.dct_method = JDCT_ISLOW;
     if (grey) {
         c.jpeg_color_space = s.sourceColorSpace == ColorSpace::grey ? JCS_GRAYSCALE : JCS_YCbCr;
@@ -688,6 +752,12 @@ void decodeJpeg(DecodeSession& s) {
         c.do_fancy_upsampling = TRUE;
         c.raw_data_out = useScanlines ? FALSE : TRUE;
     }
+
+    const bool direct = choice.variant == ConversionVariant::direct15 ||
+                        choice.variant == ConversionVariant::direct16 || choice.variant == ConversionVariant::direct24;
+    const bool earlyPass = d.modern && c.progressive_mode && direct && !grey &&
+                           uint64_t(s.width) * s.height >= kEarlyPassPixels;
+    if (earlyPass) c.buffered_image = TRUE;
 
     s.ops->startPicture(s);
     // The kept rows selectOutput may have announced become usable now.
@@ -731,6 +801,8 @@ void decodeJpeg(DecodeSession& s) {
         runGrey(d, s, groupRows);
     else if (twoPass)
         runTwoPass(d, s, p.tables, groupRows);
+    else if (earlyPass)
+        runEarlyAndFinal(d, p, useScanlines, maxH, maxV);
     else if (useScanlines)
         runScanlines(d, p);
     else

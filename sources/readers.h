@@ -10,5 +10,9 @@ void installGifSource(DecodeSession& s);
 void installTargaSource(DecodeSession& s);
 void installPpmSource(DecodeSession& s);
 void installBmpSource(DecodeSession& s);
+// Today's files only (sources/modern.h): PNG through libpng.
+void installPngSource(DecodeSession& s);
+// For the fuzz harness only: chunk checksums are not checked, so mutated inputs reach the pixels.
+extern bool pngChecksumsIgnored;
 
 }  // namespace sources

@@ -158,6 +158,8 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
     pc::setChildVariable("GLIMT_DISPLAY", display);
     pc::setChildVariable("GLIMT_SHOTS", std::filesystem::absolute(opts.shotsDir, ec).string());
     if (display == "headless") pc::setChildVariable("GLIMT_KEYS", "");
+    // The programs learn of today's files from their DOS environment, as they learn JPEGMEM.
+    pc::setEnvironmentEntry("GLIMT_MODERN", opts.modern ? "on" : "off");
     if (opts.startLocalSeconds >= 0) {
         pc::DateTime d = pc::dateTimeFromLocalSeconds(opts.startLocalSeconds);
         char iso[32];

@@ -208,4 +208,12 @@ TEST_F(Streams, EnvironmentAndMemoryFigures) {
     EXPECT_LT(pc::coreLeft(), 65536u);
 }
 
+TEST_F(Streams, HostSetEntryComesBeforeTheHostsEnvironment) {
+    setenv("GLIMT_MODERN", "on", 1);
+    pc::setEnvironmentEntry("GLIMT_MODERN", "off");
+    EXPECT_STREQ(pc::getEnv("GLIMT_MODERN"), "off");
+    unsetenv("GLIMT_MODERN");
+    EXPECT_STREQ(pc::getEnv("GLIMT_MODERN"), "off");
+}
+
 }  // namespace

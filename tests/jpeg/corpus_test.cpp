@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -107,4 +109,62 @@ TEST(Corpus, EveryJpeg) {
         }
     }
     EXPECT_GT(compared, 0);
+}
+
+// With today's files switched on: every valid progressive and arithmetic-coded 8-bit JPEG matches
+// its reference within the JPEG tolerance; 12-bit ones still refuse with their message.
+TEST(Corpus, EveryProgressiveAndArithmeticJpegWithModernOn) {
+    const std::string& corpus = corpus::kDirectory;
+    if (!std::filesystem::exists(corpus + "/MANIFEST.tsv")) GTEST_SKIP() << "corpus not found at " << corpus;
+    const char* old = std::getenv("GLIMT_MODERN");
+    std::string kept = old ? old : "";
+    setenv("GLIMT_MODERN", "on", 1);
+    int compared = 0;
+    for (const Entry& e : jpegEntries()) {
+        bool today = starts(e.variant, "progressive") || starts(e.variant, "arith-");
+        if (!today) continue;
+        SCOPED_TRACE(e.path);
+        auto file = readFile(corpus + "/" + e.path);
+        Harness h;
+        h.request.depth = sources::DisplayDepth::depth24;
+        Result r = h.run(file);
+        if (!r.ok) {
+            EXPECT_FALSE(r.failure.empty()) << "a refusal says why";
+        }
+        if (e.expected != "valid") continue;
+        if (e.variant.find(" 12-bit") != std::string::npos) {
+            EXPECT_EQ(r.failure, "Unsupported JPEG data precision 12");
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.failure;
+        ASSERT_NE(e.ref, "-");
+        if (e.variant.find("unusual-sampling") != std::string::npos) continue;
+        uint32_t w = 0, hgt = 0;
+        std::vector<uint8_t> ref;
+        ASSERT_TRUE(readPnm(corpus + "/" + e.ref, w, hgt, ref));
+        ASSERT_EQ(r.width, w);
+        ASSERT_EQ(r.height, hgt);
+        int maxDiff = 0;
+        double sum = 0;
+        bool grey = r.bytesPerPixel == 1;
+        for (uint32_t y = 0; y < hgt; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    int ours = grey ? r.pixels[size_t(y) * w + x] : r.channel(x, y, c);
+                    int d = std::abs(ours - ref[(size_t(y) * w + x) * 3 + c]);
+                    maxDiff = std::max(maxDiff, d);
+                    sum += d;
+                }
+        EXPECT_LE(maxDiff, 4);
+        if (size_t(w) * hgt >= 64) {
+            EXPECT_LT(sum / (3.0 * w * hgt), 1.0);
+        }
+        ++compared;
+    }
+    if (old)
+        setenv("GLIMT_MODERN", kept.c_str(), 1);
+    else
+        unsetenv("GLIMT_MODERN");
+    EXPECT_GE(compared, 10);
+    std::printf("compared %d progressive and arithmetic pictures with their references\n", compared);
 }

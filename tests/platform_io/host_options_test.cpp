@@ -176,3 +176,30 @@ TEST(IsoTime, ZonedTimesAreShownInLocalTime) {
 }
 
 }  // namespace
+
+TEST(HostOptions, ModernIsOffUnlessSaidOn) {
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        bool ok, modern;
+    } cases[] = {
+        {{}, {}, true, false},
+        {{"--modern=on"}, {}, true, true},
+        {{"--modern=off"}, {{"GLIMT_MODERN", "on"}}, true, false},  // the command line wins
+        {{}, {{"GLIMT_MODERN", "on"}}, true, true},
+        {{}, {{"GLIMT_MODERN", "off"}}, true, false},
+        {{"--modern=yes"}, {}, false, false},
+        {{"--modern"}, {}, false, false},
+        {{}, {{"GLIMT_MODERN", "1"}}, false, false},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.args, c.env);
+        SCOPED_TRACE(c.args.empty() ? "(env)" : c.args[0]);
+        EXPECT_EQ(p.ok, c.ok) << p.error;
+        if (c.ok) {
+            EXPECT_EQ(p.o.modern, c.modern);
+        } else {
+            EXPECT_TRUE(p.error.find("modern") != std::string::npos || p.error.find("MODERN") != std::string::npos) << p.error;
+        }
+    }
+}

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "tests/common/corpus_manifest.h"
+#include "platform/dos.h"
 #include "tests/viewing/in_process.h"
 
 namespace viewing_test {
@@ -180,6 +181,64 @@ TEST_P(CorpusViewing, ShowsTheReferenceDecode) {
 
 INSTANTIATE_TEST_SUITE_P(Files, CorpusViewing, ::testing::ValuesIn(loadValidEntries()), corpus::testName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusViewing);
+
+// With today's files on (GLIMT_MODERN=on in the program's DOS environment): every valid PNG and
+// every valid 8-bit progressive or arithmetic-coded JPEG is shown as its reference.
+std::vector<Entry> loadTodaysEntries() {
+    return corpus::loadManifest([](const Entry& e) {
+        if (e.expected != "valid") return false;
+        if (e.format == "png") return true;
+        return e.format == "jpeg" && (startsWith(e.variant, "progressive 8-bit") || startsWith(e.variant, "arith-"));
+    });
+}
+
+class CorpusViewingModern : public CorpusViewing {
+protected:
+    void SetUp() override {
+        CorpusViewing::SetUp();
+        if (HasFatalFailure()) return;
+        pc::setEnvironmentEntry("GLIMT_MODERN", "on");
+    }
+};
+
+TEST_P(CorpusViewingModern, ShowsTodaysFilesAsTheirReference) {
+    const Entry& e = GetParam();
+    SCOPED_TRACE(e.path + " [" + e.variant + "]");
+    const std::string name = "PIC." + std::string(e.format == "jpeg" ? "JPG" : "PNG");
+    ASSERT_EQ(symlink((kCorpus + "/" + e.path).c_str(), (base_ / "c" / name).c_str()), 0);
+    view(name);
+    ASSERT_FALSE(frontend_.failureTone()) << "failure or warning tone for a valid file";
+    ASSERT_FALSE(frontend_.screens.empty());
+    const pc::Screen& s = frontend_.screens.back();
+    ASSERT_FALSE(s.text);
+    const bool jpeg = e.format == "jpeg";
+    const bool palette = !jpeg && !startsWith(e.variant, "truecolour");
+    ASSERT_EQ(s.depthBits, palette ? 8 : 24);
+    // The reference decoder does not apply a truecolour file's colour key (the reader's own test
+    // shows those pixels are the only difference); unusual JPEG sampling is smoothed there.
+    if ((!palette && contains(e.variant, "tRNS")) || e.ref == "-" || contains(e.variant, "unusual-sampling")) return;
+    Image ref;
+    ASSERT_TRUE(readPnm(kCorpus + "/" + e.ref, ref)) << e.ref;
+    const int tolerance = jpeg ? 4 : 0;
+    int nx = std::min(ref.width, s.width), ny = std::min(ref.height, s.height);
+    int sx = ref.width <= s.width ? (s.width - ref.width) / 2 : 0, px = ref.width <= s.width ? 0 : ref.width / 2 - s.width / 2;
+    int sy = ref.height <= s.height ? (s.height - ref.height) / 2 : 0, py = ref.height <= s.height ? 0 : ref.height / 2 - s.height / 2;
+    size_t bad = 0;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const uint8_t* got = &s.rgb[(size_t(sy + y) * s.width + sx + x) * 3];
+            const uint8_t* r = ref.at(px + x, py + y);
+            for (int c = 0; c < 3; ++c) {
+                int lo = std::max(r[c] - tolerance, 0), hi = std::min(r[c] + tolerance, 255);
+                if (palette) lo = dacRound(lo), hi = dacRound(hi);
+                if (got[c] < lo || got[c] > hi) ++bad;
+            }
+        }
+    EXPECT_EQ(bad, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CorpusViewingModern, ::testing::ValuesIn(loadTodaysEntries()), corpus::testName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusViewingModern);
 
 TEST(CorpusViewingPresent, ManifestIsThere) {
     if (loadValidEntries().empty()) GTEST_SKIP() << "corpus not found at " << kCorpus << ": corpus viewing not run";
