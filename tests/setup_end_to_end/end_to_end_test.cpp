@@ -228,8 +228,8 @@ TEST_F(SetupEndToEnd, InteractiveSessionSavesExactlyTheModesTheViewerThenLoads) 
 
     // The viewer itself starts on that file without a word about it.
     fs::rename(base_ / "prog" / "glimt.cfg", base_ / "c" / "glimt.cfg");
-    Outcome viewer = run("glimt", "", {});
-    EXPECT_EQ(viewer.code, 1) << viewer.out;
+    Outcome viewer = run("glimt", "Esc", {});
+    EXPECT_EQ(viewer.code, 1) << viewer.out;  // Esc on the file selection screen
     EXPECT_FALSE(has(viewer.out, "unusable")) << viewer.out;
     EXPECT_FALSE(has(viewer.out, "You must run cardprep")) << viewer.out;
 }
@@ -299,8 +299,9 @@ TEST_F(SetupEndToEnd, AFailedSaveSaysSoAndLeavesTheOldFileWhole) {
 }
 
 TEST_F(SetupEndToEnd, TheViewersFirstRunStartsTheSetupProgramAndGoesOn) {
-    Outcome r = run("glimt", "x", {});
-    EXPECT_EQ(r.code, 1) << r.out;  // the normal end, after the configuration was loaded
+    Outcome r = run("glimt", "x Esc", {});
+    // The file selection screen opens on the new configuration; Esc there is the normal end.
+    EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_FALSE(has(r.out, "You must run cardprep")) << r.out;
     EXPECT_FALSE(has(r.out, "Bad command or file name")) << r.out;
     std::vector<uint8_t> bytes = readFile(base_ / "prog" / "glimt.cfg");
