@@ -367,4 +367,39 @@ TEST_F(SetupScreen, StartUpWithoutConfigurationAsksTheParadiseQuestion) {
     EXPECT_EQ(session.currentCard, vesa);
 }
 
+TEST_F(SetupScreen, ATallTextScreenShowsBothListsWithTheExtraRows) {
+    // Started on a 50-line screen: 25 extra rows, which the two right-hand panels share.
+    pc::Regs r;
+    r.ax = 0x0003;
+    pc::int10(r);
+    r = pc::Regs{};
+    r.ax = 0x1112;
+    pc::int10(r);
+    press('y');
+    press('x');
+    char name[] = "C:\\CARDPREP.EXE";
+    char* argv[] = {name, nullptr};
+    setup::startUp(1, argv);
+    EXPECT_EQ(session.extraRows, 25);
+    EXPECT_EQ(pc::peekb(0x40, 0x84), 49);  // the start-up screen again
+    EXPECT_TRUE(settings::state.vs.has(settings::fiftyLines));
+
+    auto row = [](int y) {
+        std::string line;
+        for (int x = 1; x <= 80; ++x) line += char(pc::peekb(0xB800, uint16_t(((y - 1) * 80 + (x - 1)) * 2)));
+        return line;
+    };
+    setup::drawScreen();  // the card list has the focus: modes in rows 2-22, the list in 23-50
+    EXPECT_NE(row(24).find("Video Card,"), std::string::npos) << row(24);
+    EXPECT_NE(row(25).find("640   350"), std::string::npos) << row(25);
+    EXPECT_EQ(uint8_t(row(50)[40]), 177);  // the bottom edge of an unfocused frame
+
+    session.focusPanel = setup::kPanelSelected;
+    setup::drawScreen();  // modes in rows 2-29, the list in 30-50
+    EXPECT_NE(row(3).find("  X  , Y   ,  mode"), std::string::npos) << row(3);
+    EXPECT_EQ(uint8_t(row(29)[40]), 177);
+    EXPECT_NE(row(31).find("Video Card,"), std::string::npos) << row(31);
+    EXPECT_EQ(uint8_t(row(50)[40]), 219);
+}
+
 }  // namespace
