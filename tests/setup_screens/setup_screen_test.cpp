@@ -188,6 +188,37 @@ TEST_F(SetupScreen, EscAndEnterMoveBetweenThePanels) {
     EXPECT_FALSE(session.changed);
 }
 
+TEST_F(SetupScreen, TitleRowHintsAndTheHelpBox) {
+    const char* const hints[3] = {"   test (space), DELete, locK, ESC    ",
+                                  "test (space), INSert, DELete, RTN, ESC",
+                                  "        choose (RTN), exit (ESC)      "};
+    for (int16_t panel : {setup::kPanelSelected, setup::kPanelModes, setup::kPanelCards}) {
+        session.focusPanel = panel;
+        setup::drawScreen();
+        std::string first = screenText().substr(0, screenText().find('\n'));
+        EXPECT_EQ(first.substr(0, 23), "Video Setup (F1 - help)");
+        EXPECT_EQ(first.substr(26, 38), hints[panel]) << first;  // in the blank middle
+        EXPECT_EQ(first.substr(68), "Glimt");
+        EXPECT_EQ(attributeAt(30, 1), 0x0C);
+        EXPECT_EQ(attributeAt(1, 1), 0x0E);
+    }
+
+    // The help's last line names the focused panel's own key; all of it fits in the box.
+    for (int16_t panel : {setup::kPanelSelected, setup::kPanelModes}) {
+        session.focusPanel = panel;
+        press('x');
+        setup::handleKey(0x3B00);
+        const std::string text = screenText();
+        EXPECT_NE(text.find("Enter - hop in one level"), std::string::npos) << text;
+        EXPECT_NE(text.find("F7 - change other defaults"), std::string::npos) << text;
+        EXPECT_NE(text.find(panel == setup::kPanelSelected ? "K - lock a video resolution for viewing"
+                                                           : "any other key = test mode"),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(snap_.queue.empty());
+    }
+}
+
 TEST_F(SetupScreen, CardListAndModeListWrapAround) {
     session.currentCard = 0;
     session.modeCursor = 3;
