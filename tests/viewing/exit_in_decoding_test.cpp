@@ -87,11 +87,15 @@ protected:
     ExitAtPoll trap_;
 };
 
-// The histogram pass polls from libjpeg's progress hook; the quantizing pass between row groups.
-TEST_F(ExitInDecoding, TwoPassQuantizedPicture) {
-    writeConfig({k640x480x8}, [](settings::ViewerSettings& v) { v.set(settings::twoPassQuantizer, true); });
+// Two-pass: the histogram pass polls from libjpeg's progress hook, the quantizing pass between row
+// groups. One-pass: our quantizer's row groups.
+TEST_F(ExitInDecoding, QuantizedPicture) {
     put("pic.jpg", writeJpeg(gradient(200, 150), 90));
-    exitAtEveryPoll("pic.jpg");
+    for (bool twoPass : {true, false}) {
+        SCOPED_TRACE(twoPass ? "two-pass" : "one-pass");
+        writeConfig({k640x480x8}, [&](settings::ViewerSettings& v) { v.set(settings::twoPassQuantizer, twoPass); });
+        exitAtEveryPoll("pic.jpg");
+    }
 }
 
 // A file cut short: its warning sounds the error tone (a delay, so a poll) from inside libjpeg,
