@@ -125,7 +125,8 @@ bool inByte(int32_t v) { return v >= 0 && v <= 255; }
 // One packed pixel through the delta tables; it stays as it was when a component would leave 0..255.
 void adjustPixel(uint8_t* px, int depth) {
     if (depth == depth24) {
-        int32_t low = px[0] + delta(0, px[0]), middle = px[1] + delta(1, px[1]), high = px[2] + delta(2, px[2]);
+        int32_t low = px[0] + delta(0, px[0]), middle = px[1] + delta(1, px[1]),
+                high = px[2] + delta(2, px[2]);
         if (inByte(low) && inByte(middle) && inByte(high)) {
             px[0] = uint8_t(low);
             px[1] = uint8_t(middle);
