@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // clang-format off
 #include <jpeglib.h>
@@ -30,6 +31,8 @@
 
 #include "sources/byte_input.h"
 #include "sources/colour_convert.h"
+#include "sources/exif.h"
+#include "sources/jpeg_orientation.h"
 #include "sources/jpeg_quantize.h"
 #include "sources/limits.h"
 #include "sources/modern.h"
@@ -76,7 +79,8 @@ struct JpegDecoder {
     bool twoPass = false;
     bool suppliedEoi = false;  // the file ended and we supplied its end-of-image marker
     bool inHeader = false;
-    bool modern = false;  // today's files are read (progressive and arithmetic frames)
+    bool modern = false;  // today's files are read (progressive and arithmetic frames, Exif orientation)
+    int orientation = 0;  // from the first Exif block; 0 or 1: as stored
 };
 
 // Destroys the libjpeg structs however the decoding ends.
@@ -369,6 +373,13 @@ void openDecoder(JpegDecoder& d, DecodeSession& s, size_t bufferBytes) {
     d.progress.owner = &d;
     d.progress.pub.progress_monitor = progressMonitor;
     d.cinfo.progress = &d.progress.pub;
+    if (d.modern) installExifReader(d.cinfo, &d.orientation);
+}
+
+// Today's files: a picture the camera took turned is shown turned back, so its size is the turned one.
+bool turnedByExif(const JpegDecoder& d) { return d.modern && d.orientation >= 2 && d.orientation <= 8; }
+void takeTurnedSize(const JpegDecoder& d, DecodeSession& s) {
+    if (turnedByExif(d) && orientationTransposes(d.orientation)) std::swap(s.width, s.height);
 }
 
 // The header fields, our colour-space rule and samplingCode.
@@ -425,6 +436,7 @@ void jpegOpenImage(DecodeSession& s) {
     openDecoder(d, s, kJpegListBufferBytes);
     if (!guardedReadHeader(&d)) raiseFailure(d);
     takeHeader(d, s);
+    takeTurnedSize(d, s);
 }
 
 // How one component reaches full size.
@@ -670,6 +682,7 @@ void decodeJpeg(DecodeSession& s) {
     openDecoder(d, s, viewBufferBytes);
     if (!guardedReadHeader(&d)) raiseFailure(d);
     takeHeader(d, s);
+    takeTurnedSize(d, s);
     checkPictureSize(s, s.width, s.height);
     if (c.progressive_mode && !d.modern) failWith(s, "Unsupported SOF marker type 0x%02x", {c.arith_code ? 0xCA : 0xC2});
 
@@ -744,13 +757,18 @@ void decodeJpeg(DecodeSession& s) {
 
     const bool direct = choice.variant == ConversionVariant::direct15 ||
                         choice.variant == ConversionVariant::direct16 || choice.variant == ConversionVariant::direct24;
-    const bool earlyPass = d.modern && c.progressive_mode && direct && !grey &&
+    const bool turned = turnedByExif(d);
+    const bool earlyPass = d.modern && c.progressive_mode && direct && !grey && !turned &&
                            uint64_t(s.width) * s.height >= kEarlyPassPixels;
     if (earlyPass) c.buffered_image = TRUE;
 
     s.ops->startPicture(s);
     // The kept rows selectOutput may have announced become usable now.
     s.services->realizeArrays(s, 0, 0, 0);
+    TurnedOutput turning;
+    if (turned)
+        startTurning(s, turning, d.orientation, grey ? 1 : (choice.variant == ConversionVariant::direct24 ? 3 : (direct ? 2 : 1)),
+                     quantizing, grey);
 
     // Start the conversion and the quantizer.
     Pipeline p;
@@ -796,6 +814,7 @@ void decodeJpeg(DecodeSession& s) {
         runScanlines(d, p);
     else
         runRaw(d, p, maxH, maxV);
+    if (turned) finishTurning(s, turning);
 
     s.ops->endPicture(s);
     // The trailer is not read: nothing after the last row matters to the picture.
