@@ -659,8 +659,17 @@ void outputPass(JpegDecoder& d, Pipeline& p, bool scanlines, int maxH, int maxV)
 
 void runEarlyAndFinal(JpegDecoder& d, Pipeline& p, bool scanlines, int maxH, int maxV) {
     absorbInput(d, false);
+    // The first scan's picture is drawn over at once: the fast inverse DCT and no smoothing keep
+    // its cost small; the final picture is made with the settings the request chose.
+    jpeg_decompress_struct& c = d.cinfo;
+    const boolean smoothing = c.do_block_smoothing;
+    const J_DCT_METHOD dct = c.dct_method;
+    c.do_block_smoothing = FALSE;
+    c.dct_method = JDCT_IFAST;
     outputPass(d, p, scanlines, maxH, maxV);
-    if (jpeg_input_complete(&d.cinfo)) return;
+    c.do_block_smoothing = smoothing;
+    c.dct_method = dct;
+    if (jpeg_input_complete(&c)) return;
     absorbInput(d, true);
     outputPass(d, p, scanlines, maxH, maxV);
 }
