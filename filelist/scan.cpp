@@ -3,8 +3,10 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "filelist/file_list.h"
+#include "filelist/todays_masks.h"
 #include "platform/dos.h"
 #include "settings/settings.h"
 
@@ -65,8 +67,11 @@ void scanDirectory() {
 
     clearEntry(work);
     bool full = false;
-    for (int m = 0; m < settings::kMaskCount && !full && !vs.masks[m].empty(); ++m) {
-        for (int rc = pc::findFirst((path + vs.masks[m]).c_str(), found, pc::attr::system); rc == 0;
+    std::vector<std::string> masks;
+    for (int m = 0; m < settings::kMaskCount && !vs.masks[m].empty(); ++m) masks.push_back(vs.masks[m]);
+    for (const std::string& extra : todaysMasks(masks)) masks.push_back(extra);
+    for (size_t m = 0; m < masks.size() && !full; ++m) {
+        for (int rc = pc::findFirst((path + masks[m]).c_str(), found, pc::attr::system); rc == 0;
              rc = pc::findNext(found)) {
             if (state.entryCount >= state.capacity) {
                 pc::findClose(found);

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // clang-format off
 #include <jpeglib.h>
@@ -36,6 +37,8 @@
 #include "platform/pc.h"
 #include "sources/byte_input.h"
 #include "sources/colour_convert.h"
+#include "sources/exif.h"
+#include "sources/jpeg_orientation.h"
 #include "sources/jpeg_quantize.h"
 #include "sources/limits.h"
 #include "sources/modern.h"
@@ -82,7 +85,8 @@ struct JpegDecoder {
     bool twoPass = false;
     bool suppliedEoi = false;  // the file ended and we supplied its end-of-image marker
     bool inHeader = false;
-    bool modern = false;  // today's files are read (progressive and arithmetic frames)
+    bool modern = false;  // today's files are read (progressive and arithmetic frames, Exif orientation)
+    int orientation = 0;  // from the first Exif block; 0 or 1: as stored
     // The program's exit, reached inside a callback: ended from ordinary code after the call.
     bool exiting = false;
     int exitCode = 0;
@@ -410,6 +414,13 @@ void openDecoder(JpegDecoder& d, DecodeSession& s, size_t bufferBytes) {
     d.progress.owner = &d;
     d.progress.pub.progress_monitor = progressMonitor;
     d.cinfo.progress = &d.progress.pub;
+    if (d.modern) installExifReader(d.cinfo, &d.orientation);
+}
+
+// Today's files: a picture the camera took turned is shown turned back, so its size is the turned one.
+bool turnedByExif(const JpegDecoder& d) { return d.modern && d.orientation >= 2 && d.orientation <= 8; }
+void takeTurnedSize(const JpegDecoder& d, DecodeSession& s) {
+    if (turnedByExif(d) && orientationTransposes(d.orientation)) std::swap(s.width, s.height);
 }
 
 // The header fields, our colour-space rule and samplingCode.
@@ -467,6 +478,7 @@ void jpegOpenImage(DecodeSession& s) {
     openDecoder(d, s, viewBufferBytes);
     if (!guardedReadHeader(&d)) raiseFailure(d);
     takeHeader(d, s);
+    takeTurnedSize(d, s);
 }
 
 // How one component reaches full size.
@@ -689,8 +701,17 @@ void outputPass(JpegDecoder& d, Pipeline& p, bool scanlines, int maxH, int maxV)
 
 void runEarlyAndFinal(JpegDecoder& d, Pipeline& p, bool scanlines, int maxH, int maxV) {
     absorbInput(d, false);
+    // The first scan's picture is drawn over at once: the fast inverse DCT and no smoothing keep
+    // its cost small; the final picture is made with the settings the request chose.
+    jpeg_decompress_struct& c = d.cinfo;
+    const boolean smoothing = c.do_block_smoothing;
+    const J_DCT_METHOD dct = c.dct_method;
+    c.do_block_smoothing = FALSE;
+    c.dct_method = JDCT_IFAST;
     outputPass(d, p, scanlines, maxH, maxV);
-    if (jpeg_input_complete(&d.cinfo)) return;
+    c.do_block_smoothing = smoothing;
+    c.dct_method = dct;
+    if (jpeg_input_complete(&c)) return;
     absorbInput(d, true);
     outputPass(d, p, scanlines, maxH, maxV);
 }
@@ -712,6 +733,7 @@ void decodeJpeg(DecodeSession& s) {
     openDecoder(d, s, viewBufferBytes);
     if (!guardedReadHeader(&d)) raiseFailure(d);
     takeHeader(d, s);
+    takeTurnedSize(d, s);
     checkPictureSize(s, s.width, s.height);
     if (c.progressive_mode && !d.modern) failWith(s, "Unsupported SOF marker type 0x%02x", {c.arith_code ? 0xCA : 0xC2});
 
@@ -786,13 +808,18 @@ void decodeJpeg(DecodeSession& s) {
 
     const bool direct = choice.variant == ConversionVariant::direct15 ||
                         choice.variant == ConversionVariant::direct16 || choice.variant == ConversionVariant::direct24;
-    const bool earlyPass = d.modern && c.progressive_mode && direct && !grey &&
+    const bool turned = turnedByExif(d);
+    const bool earlyPass = d.modern && c.progressive_mode && direct && !grey && !turned &&
                            uint64_t(s.width) * s.height >= kEarlyPassPixels;
     if (earlyPass) c.buffered_image = TRUE;
 
     s.ops->startPicture(s);
     // The kept rows selectOutput may have announced become usable now.
     s.services->realizeArrays(s, 0, 0, 0);
+    TurnedOutput turning;
+    if (turned)
+        startTurning(s, turning, d.orientation, grey ? 1 : (choice.variant == ConversionVariant::direct24 ? 3 : (direct ? 2 : 1)),
+                     quantizing, grey);
 
     // Start the conversion and the quantizer.
     Pipeline p;
@@ -838,6 +865,7 @@ void decodeJpeg(DecodeSession& s) {
         runScanlines(d, p);
     else
         runRaw(d, p, maxH, maxV);
+    if (turned) finishTurning(s, turning);
 
     s.ops->endPicture(s);
     // The trailer is not read: nothing after the last row matters to the picture.

@@ -1,6 +1,7 @@
 // The directory scan and the drive change on real directories of the DOS layer.
 #include <utime.h>
 
+#include <array>
 #include <ctime>
 #include <string>
 
@@ -181,6 +182,39 @@ TEST_F(Scan, ChangeDrive) {
     EXPECT_EQ(settings::state.currentPath, "D:\\PICS\\");
     changeDrive('C');
     EXPECT_EQ(settings::state.currentPath, "C:\\");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Scan, TodaysFilesAddPngAndJpeUnlessAMaskCoversThem) {
+    file("a.gif");
+    file("b.png");
+    file("c.jpg");
+    file("photo.jpeg");  // DOS names it PHOTO~1.JPE
+    boot();
+    auto& vs = settings::state.vs;
+    struct Case {
+        const char* modern;
+        std::array<std::string, settings::kMaskCount> masks;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"off", {"*.gif", "*.jpg", "", "", "", "", "", ""}, {"A.GIF", "C.JPG"}},
+        {"on", {"*.gif", "*.jpg", "", "", "", "", "", ""}, {"A.GIF", "B.PNG", "C.JPG", "PHOTO~1.JPE"}},
+        // Covered already: nothing is listed twice.
+        {"on", {"*.gif", "*.p?g", "*.jp?", "", "", "", "", ""}, {"A.GIF", "B.PNG", "C.JPG", "PHOTO~1.JPE"}},
+        {"on", {"*.*", "", "", "", "", "", "", ""}, {"A.GIF", "B.PNG", "C.JPG", "PHOTO~1.JPE"}},
+        // A mask for some names only covers nothing.
+        {"on", {"b*.png", "", "", "", "", "", "", ""}, {"B.PNG", "B.PNG", "PHOTO~1.JPE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.modern) + " " + c.masks[0] + " " + c.masks[1] + " " + c.masks[2]);
+        pc::setEnvironmentEntry("GLIMT_MODERN", c.modern);
+        vs.masks = c.masks;
+        scanDirectory();
+        EXPECT_EQ(names(), c.listed);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdlib>
 
 #include "tests/jpeg/jpeg_fixture.h"
@@ -247,4 +249,183 @@ TEST(ModernOn, ScanLimitHoldsForProgressiveFiles) {
     Result r = h.run(many);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failure, "Too many scans in JPEG file: more than 100");
+}
+
+// ---- Exif orientation -------------------------------------------------------------------------
+
+namespace {
+
+// An APP1 Exif segment (marker and length included) whose first directory holds `entries`.
+std::vector<uint8_t> exifSegment(bool little, const std::vector<std::array<uint32_t, 4>>& entries,
+                                 const char* order = nullptr, uint32_t ifdOffset = 8, int countOverride = -1) {
+    std::vector<uint8_t> t;
+    auto u16 = [&](uint32_t v) {
+        t.push_back(uint8_t(little ? v : v >> 8));
+        t.push_back(uint8_t(little ? v >> 8 : v));
+    };
+    auto u32 = [&](uint32_t v) {
+        if (little) { u16(v & 0xFFFF); u16(v >> 16); }
+        else { u16(v >> 16); u16(v & 0xFFFF); }
+    };
+    const char* mark = order ? order : (little ? "II" : "MM");
+    t.push_back(uint8_t(mark[0]));
+    t.push_back(uint8_t(mark[1]));
+    u16(42);
+    u32(ifdOffset);
+    u16(countOverride >= 0 ? uint32_t(countOverride) : uint32_t(entries.size()));
+    for (const auto& e : entries) {  // tag, type, count, value (a SHORT in the first two bytes)
+        u16(e[0]);
+        u16(e[1]);
+        u32(e[2]);
+        u16(e[3]);
+        u16(0);
+    }
+    u32(0);  // no next directory
+    std::vector<uint8_t> seg = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    for (uint8_t b : t) seg.push_back(b);
+    size_t length = seg.size() - 2;
+    seg[2] = uint8_t(length >> 8);
+    seg[3] = uint8_t(length);
+    return seg;
+}
+
+std::vector<uint8_t> withSegments(const std::vector<uint8_t>& jpeg, std::initializer_list<std::vector<uint8_t>> segs) {
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);  // SOI
+    for (const auto& s : segs) out.insert(out.end(), s.begin(), s.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+std::vector<uint8_t> oriented(const std::vector<uint8_t>& jpeg, int orientation, bool little = true) {
+    return withSegments(jpeg, {exifSegment(little, {{0x0112, 3, 1, uint32_t(orientation)}})});
+}
+
+// Where display pixel (x, y) of a picture turned by `o` comes from in the stored W x H picture.
+void storedPixel(int o, uint32_t x, uint32_t y, uint32_t W, uint32_t H, uint32_t& sx, uint32_t& sy) {
+    bool transposed = o >= 5, flipX = o == 2 || o == 3 || o == 7 || o == 8, flipY = o == 3 || o == 4 || o == 6 || o == 7;
+    sx = transposed ? y : x;
+    sy = transposed ? x : y;
+    if (flipX) sx = W - 1 - sx;
+    if (flipY) sy = H - 1 - sy;
+}
+
+}  // namespace
+
+TEST(ExifOrientation, EightOrientationsShowTheTurnedPicture) {
+    ModernSwitch sw("on");
+    const uint32_t W = 21, H = 10;  // not square, partial blocks
+    EncodeOptions o;
+    o.sampling = s444();
+    const auto upright = encodeJpeg(W, H, o);
+    for (const Path& path : everyOutputPath()) {
+        Request request = path.request;
+        request.dither = false;  // error diffusion follows the order rows are made in
+        Harness ref;
+        ref.request = request;
+        Result stored = ref.run(upright);
+        ASSERT_TRUE(stored.ok) << stored.failure;
+        const int bpp = stored.bytesPerPixel;
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            for (bool little : {true, false}) {
+                SCOPED_TRACE(std::string(path.name) + ", orientation " + std::to_string(orientation) +
+                             (little ? " II" : " MM"));
+                Harness h;
+                h.request = request;
+                Result r = h.run(oriented(upright, orientation, little));
+                ASSERT_TRUE(r.ok) << r.failure;
+                const bool turns = orientation >= 5;
+                ASSERT_EQ(r.width, turns ? H : W);
+                ASSERT_EQ(r.height, turns ? W : H);
+                EXPECT_EQ(r.colormaps, stored.colormaps);
+                EXPECT_TRUE(std::all_of(r.rowWrites.begin(), r.rowWrites.end(), [](int n) { return n == 1; }));
+                EXPECT_TRUE(r.keptMatchesWritten);
+                int bad = 0;
+                for (uint32_t y = 0; y < r.height; ++y)
+                    for (uint32_t x = 0; x < r.width; ++x) {
+                        uint32_t sx, sy;
+                        storedPixel(orientation, x, y, W, H, sx, sy);
+                        const uint8_t* got = &r.pixels[(size_t(y) * r.width + x) * bpp];
+                        const uint8_t* want = &stored.pixels[(size_t(sy) * W + sx) * bpp];
+                        if (std::memcmp(got, want, size_t(bpp)) != 0) ++bad;
+                    }
+                EXPECT_EQ(bad, 0);
+            }
+    }
+}
+
+TEST(ExifOrientation, IgnoredWithoutTodaysFiles) {
+    ModernSwitch sw("off");
+    auto upright = encodeJpeg(21, 10);
+    Harness a, b;
+    Result stored = a.run(upright);
+    Result r = b.run(oriented(upright, 6));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.width, 21u);
+    EXPECT_EQ(r.pixels, stored.pixels);
+}
+
+TEST(ExifOrientation, HostileOrDamagedBlocksAreIgnored) {
+    ModernSwitch sw("on");
+    const auto upright = encodeJpeg(21, 10);
+    std::vector<std::array<uint32_t, 4>> six = {{0x0112, 3, 1, 6}};
+    auto cut = exifSegment(true, six);
+    cut.resize(cut.size() - 8);  // the directory runs past the segment's end
+    cut[3] = uint8_t(cut.size() - 2);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"wrong byte-order mark", withSegments(upright, {exifSegment(true, six, "IM")})},
+        {"directory offset past the segment", withSegments(upright, {exifSegment(true, six, nullptr, 0xFFFFFFF0u)})},
+        {"directory offset inside the header", withSegments(upright, {exifSegment(true, six, nullptr, 2)})},
+        {"entry count past the segment", withSegments(upright, {exifSegment(false, six, nullptr, 8, 60000)})},
+        {"directory cut by the segment's end", withSegments(upright, {cut})},
+        {"orientation as a LONG", withSegments(upright, {exifSegment(true, {{0x0112, 4, 1, 6}})})},
+        {"orientation 9", withSegments(upright, {exifSegment(true, {{0x0112, 3, 1, 9}})})},
+        {"orientation 0", withSegments(upright, {exifSegment(true, {{0x0112, 3, 1, 0}})})},
+        {"two values", withSegments(upright, {exifSegment(true, {{0x0112, 3, 2, 6}})})},
+        {"a damaged block before a good one: only the first counts",
+         withSegments(upright, {exifSegment(true, six, "XX"), exifSegment(true, six)})},
+        {"a block that points back at itself",
+         withSegments(upright, {exifSegment(true, {{0x8769, 4, 1, 8}, {0x0112, 3, 1, 1}})})},
+        {"only the Exif name", withSegments(upright, {{0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}})},
+    };
+    Harness a;
+    Result stored = a.run(upright);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        Result r = h.run(c.file);
+        ASSERT_TRUE(r.ok) << r.failure;
+        EXPECT_EQ(r.width, 21u);
+        EXPECT_EQ(r.pixels, stored.pixels);
+    }
+    // A good block after another APP1 segment that is not Exif still counts.
+    Harness h;
+    std::vector<uint8_t> xmp = {0xFF, 0xE1, 0, 7, 'h', 't', 't', 'p', 0};
+    Result r = h.run(withSegments(upright, {xmp, exifSegment(true, six)}));
+    ASSERT_TRUE(r.ok) << r.failure;
+    EXPECT_EQ(r.width, 10u);
+}
+
+TEST(ExifOrientation, HeaderAloneGivesTheTurnedSize) {
+    ModernSwitch sw("on");
+    auto file = oriented(encodeJpeg(21, 10), 8);
+    sources::PicturePool pool;
+    sources::DecodeServices services;
+    sources::initDecodeServices(services, pool);
+    sources::DecodeOps ops;
+    sources::MemoryInput input(file.data(), file.size());
+    sources::DecodeSession s;
+    s.ops = &ops;
+    s.services = &services;
+    s.input = &input;
+    sources::setDecodingDefaults(s);
+    ASSERT_TRUE(sources::runAtRecoveryPoint(s, [&] {
+        sources::sourceKindOf(s);
+        ops.openImage(s);
+        services.releaseAll(s);
+    }));
+    EXPECT_EQ(s.width, 10u);
+    EXPECT_EQ(s.height, 21u);
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "settings/config_file.h"
 #include "tests/common/run_program.h"
 
@@ -121,6 +123,36 @@ TEST_F(EndToEnd, HostPathsAndResponseFiles) {
     std::ofstream(base_ / "c" / "pics" / "run.rsp") << "+delay 5\n+exit\n";
     Outcome r = run("", {"@" + (base_ / "c" / "pics" / "run.rsp").string()});
     EXPECT_EQ(r.code, 0) << r.out;
+}
+
+// The host option reaches the program: a PNG is refused as not a JPEG (error tone) without it
+// and shown with it.
+TEST_F(EndToEnd, ModernOptionLetsThePngBeShown) {
+    writeConfig();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 16;
+    image.height = 8;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<uint8_t> grey(16 * 8);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i * 2);
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, grey.data(), 0, nullptr));
+    std::vector<uint8_t> file(size);
+    ASSERT_TRUE(png_image_write_to_memory(&image, file.data(), &size, 0, grey.data(), 0, nullptr));
+    std::ofstream(base_ / "c" / "pic.png", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(size));
+    auto tones = [&] {
+        std::ifstream in(base_ / "shots" / "tones.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char* modern : {"--modern=off", "--modern=on"}) {
+        SCOPED_TRACE(modern);
+        fs::remove(base_ / "shots" / "tones.log");
+        // The refusal waits for a key, and the error box for one more.
+        Outcome r = run("Esc Esc Esc", {modern, "pic.png", "+exit"});
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(has(tones(), "45 450"), std::string(modern) == "--modern=off") << tones();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "display/palette.h"
+#include "platform/dos.h"
 #include "tests/viewing/in_process.h"
 
 namespace viewing_test {
@@ -255,6 +256,61 @@ TEST_F(InProcess, ListFileOfTheStartDirectoryServesWhenTheCurrentOneHasNone) {
     view("pic.ppm");
     EXPECT_EQ(viewer::picture.listRecordFound, 0);
     EXPECT_EQ(lastScreen().rgb, neutral);
+}
+
+}  // namespace
+}  // namespace viewing_test
+
+namespace viewing_test {
+namespace {
+
+// A photo taken with the camera turned: stored 300 x 500, its Exif block says "turn 90 degrees
+// clockwise". With today's files on it is a 500 x 300 picture: it fits 640 x 480, shown turned;
+// without them it is the stored 300 x 500, which needs 800 x 600.
+TEST_F(InProcess, TurnedPhotoIsShownTurnedInTheModeItsTurnedSizeNeeds) {
+    writeConfig({k640x480x24, k800x600x24}, [](settings::ViewerSettings& v) {
+        v.set(settings::shrinkEnabled, false);
+        v.twiddle = 0;
+    });
+    tools::RgbPicture p;
+    p.width = 300;
+    p.height = 500;
+    p.rgb.resize(size_t(p.width) * p.height * 3);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            uint8_t* c = &p.rgb[(size_t(y) * p.width + x) * 3];
+            c[0] = uint8_t(x * 255 / (p.width - 1));
+            c[1] = uint8_t(y * 255 / (p.height - 1));
+            c[2] = 128;
+        }
+    std::vector<uint8_t> jpeg = writeJpeg(p);
+    // APP1: "Exif", little-endian TIFF header, one directory entry: orientation (0112h), SHORT, 1, 6.
+    const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                                       1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    put("turned.jpg", jpeg);
+    boot();
+
+    view("turned.jpg");
+    ASSERT_FALSE(frontend_.failureTone());
+    EXPECT_EQ(lastScreen().width, 800) << "as stored without today's files";
+
+    pc::setEnvironmentEntry("GLIMT_MODERN", "on");
+    frontend_.screens.clear();
+    view("turned.jpg");
+    ASSERT_FALSE(frontend_.failureTone());
+    const pc::Screen& s = lastScreen();
+    ASSERT_EQ(s.width, 640);
+    ASSERT_EQ(s.depthBits, 24);
+    // The 500 x 300 picture centred: display (x, y) is stored (y, 499 - x).
+    struct Probe {
+        int x, y, red, green;
+    } probes[] = {{0, 0, 0, 255}, {499, 0, 0, 0}, {0, 299, 255, 255}, {499, 299, 255, 0}, {250, 150, 128, 127}};
+    for (const Probe& q : probes) {
+        const uint8_t* px = &s.rgb[(size_t(90 + q.y) * s.width + 70 + q.x) * 3];
+        EXPECT_NEAR(px[0], q.red, 12) << q.x << "," << q.y;
+        EXPECT_NEAR(px[1], q.green, 12) << q.x << "," << q.y;
+    }
 }
 
 }  // namespace

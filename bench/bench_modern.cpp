@@ -1,0 +1,338 @@
+// Today's files, side by side with their peers in one run:
+//   - a 24-megapixel progressive JPEG shown by glimt --modern=on fitted in 1024 x 768 at 16M colours,
+//     against djpeg decoding the same file: processor time and peak memory of the whole processes;
+//     and the time until the first scan is on the screen (libjpeg's first output pass, timed in
+//     this process through the decoder and a sink that takes the rows), as a share of glimt's time;
+//   - a 24-megapixel PNG shown by glimt the same way, against pngtopam (netpbm).
+// Prints each figure and the ratios. bench/run_modern builds what it needs and runs this.
+//
+//   bench_modern GLIMT [--runs N] [--keep DIR]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+#include <png.h>
+
+#include "display/video_mode.h"
+#include "settings/config_file.h"
+#include "settings/le_stream.h"
+#include "settings/settings.h"
+#include "sources/byte_input.h"
+#include "sources/colour_convert.h"
+#include "sources/decode_session.h"
+#include "sources/jpeg_decoder.h"
+#include "sources/picture_pool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kWidth = 6000, kHeight = 4000;
+int runs = 3;
+
+// Processor time (user + system) of a rusage: the machine is shared, so wall time says less.
+double seconds(const rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+double now() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return seconds(u);
+}
+
+struct ProcessFigures {
+    double seconds = -1;
+    long peakKB = 0;
+};
+
+// Best time and peak memory of `runs` runs of a program with standard output to /dev/null (no shell).
+ProcessFigures runProcess(const std::vector<std::string>& words, const std::vector<std::string>& env = {}) {
+    std::vector<char*> argv;
+    std::vector<std::string> w = words;
+    for (auto& s : w) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> e;
+    for (char** p = environ; p && *p; ++p) e.push_back(*p);
+    for (const auto& s : env) e.push_back(s);
+    std::vector<char*> envp;
+    for (auto& s : e) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    ProcessFigures f;
+    f.seconds = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid;
+        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return {};
+        int status = 0;
+        rusage u;
+        if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status)) return {};
+        if (WEXITSTATUS(status) != 0) {
+            std::printf("    %s ended with exit code %d\n", words[0].c_str(), WEXITSTATUS(status));
+            return {};
+        }
+        f.seconds = std::min(f.seconds, seconds(u));
+        f.peakKB = std::max(f.peakKB, long(u.ru_maxrss));
+    }
+    return f;
+}
+
+// A photograph-like 24 MP picture: smooth gradients with some texture.
+void pictureRow(uint32_t y, std::vector<uint8_t>& row) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+        row[x * 3] = uint8_t((x * 255 / kWidth + ((x * y) >> 7)) & 255);
+        row[x * 3 + 1] = uint8_t(y * 255 / kHeight);
+        row[x * 3 + 2] = uint8_t(((x ^ y) >> 3) & 255);
+    }
+}
+
+void writeProgressiveJpeg(const std::string& path) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_stdio_dest(&c, f);
+    c.image_width = kWidth;
+    c.image_height = kHeight;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(kWidth) * 3);
+    while (c.next_scanline < kHeight) {
+        pictureRow(c.next_scanline, row);
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+void writePng(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(kWidth) * 3);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        pictureRow(y, row);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+// glimt.cfg: VESA modes up to 1024 x 768 in 256, 64k and 16M colours; shrinking on, panning off,
+// no menu: the picture is shown fitted at once.
+bool writeConfig(const std::string& path) {
+    using display::VideoMode;
+    auto vesa = [](int w, int h, int depth, int mode, int bytesPerLine) {
+        return VideoMode{display::vesa, int16_t(w), int16_t(h), int16_t(depth), 0x4F02, int16_t(mode), int16_t(bytesPerLine)};
+    };
+    std::vector<VideoMode> catalogue = {
+        vesa(640, 480, display::depth8, 0x101, 640),     vesa(1024, 768, display::depth8, 0x105, 1024),
+        vesa(640, 480, display::depth16, 0x111, 1280),   vesa(1024, 768, display::depth16, 0x117, 2048),
+        vesa(640, 480, display::depth24, 0x112, 2048),   vesa(1024, 768, display::depth24, 0x118, 3072),
+        {-1, 0, 0, 0, 0, 0, 0},
+    };
+    settings::resetState();
+    settings::setSetupDefaults(false);
+    settings::ViewerSettings& v = settings::state.vs;
+    v.textMode = 3;
+    v.textColumns = 80;
+    v.textRows = 25;
+    v.set(settings::previewMenu, false);
+    v.set(settings::shrinkEnabled, true);
+    v.set(settings::panning, false);
+    v.set(settings::panAlways, false);
+    v.set(settings::useBuffer, false);
+    v.set(settings::beep, false);
+    settings::state.selectedRows.fill(-1);
+    for (size_t i = 0; i + 1 < catalogue.size(); ++i) settings::state.selectedRows[i] = int16_t(i);
+    settings::MemorySink sink;
+    settings::LeWriter out(sink);
+    settings::writeConfiguration(out, catalogue);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(sink.bytes.data()), long(sink.bytes.size()));
+    return fs::file_size(path) == sink.bytes.size();
+}
+
+// ---- The first scan on the screen, timed in this process --------------------------------------
+
+double passStart = 0, firstPassDone = -1;
+volatile uint8_t sink;
+
+uint32_t pictureHeight = 0;
+void writeRow(int32_t row, const uint8_t* p, uint8_t*) {
+    sink = p[0];
+    // The first scan's picture is complete with its last row.
+    if (uint32_t(row) + 1 == pictureHeight && firstPassDone < 0) firstPassDone = now() - passStart;
+}
+void none(sources::DecodeSession&) {}
+void map(sources::DecodeSession&, int, sources::Colormap) {}
+void rows(sources::DecodeSession&, int, sources::RowSet&) {}
+void select(sources::DecodeSession& s) {
+    sources::JpegDisplay& d = sources::jpegDisplay;
+    d = {};
+    d.depth = sources::DisplayDepth::depth24;
+    d.highQuality = true;
+    d.writeRow = writeRow;
+    // Fitted on the screen: no rows are kept.
+    d.keptRows = s.services->requestImageArray(s, s.width * 3, 1, 1);
+}
+
+// Best (first pass, whole decode) of `runs` decodes.
+bool timeFirstPass(const std::vector<uint8_t>& file, double& first, double& whole) {
+    first = whole = 1e9;
+    setenv("GLIMT_MODERN", "on", 1);
+    for (int i = 0; i < runs; ++i) {
+        sources::DecodeLimits limits;
+        limits.memoryBytes = 4000000000ull;
+        sources::PicturePool pool(limits);
+        sources::DecodeServices sv;
+        sources::initDecodeServices(sv, pool);
+        sources::DecodeOps ops;
+        ops.selectOutput = select;
+        ops.startPicture = none;
+        ops.endPicture = none;
+        ops.setColormap = map;
+        ops.writeRows = rows;
+        sources::MemoryInput in(file.data(), file.size());
+        sources::DecodeSession s;
+        s.ops = &ops;
+        s.services = &sv;
+        s.input = &in;
+        sources::setDecodingDefaults(s);
+        sources::globals = {};
+        firstPassDone = -1;
+        pictureHeight = kHeight;
+        std::string failure;
+        passStart = now();
+        bool ok = sources::runAtRecoveryPoint(s, [&] {
+            sources::sourceKindOf(s);
+            sources::decodeJpeg(s);
+        }, &failure);
+        double t = now() - passStart;
+        if (!ok || firstPassDone < 0) {
+            std::printf("    in-process decode: %s\n", ok ? "no first pass seen" : failure.c_str());
+            return false;
+        }
+        first = std::min(first, firstPassDone);
+        whole = std::min(whole, t);
+    }
+    return true;
+}
+
+std::string findProgram(const char* name) {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+        std::string p = std::string(dir) + name;
+        if (fs::exists(p)) return p;
+    }
+    return "";
+}
+
+void printPair(const char* what, const ProcessFigures& ours, const char* peer, const ProcessFigures& theirs,
+               double timeBound, double memoryBound) {
+    std::printf("  %-34s glimt %7.3f s %8ld KB   %-9s %7.3f s %8ld KB\n", what, ours.seconds, ours.peakKB, peer,
+                theirs.seconds, theirs.peakKB);
+    if (ours.seconds > 0 && theirs.seconds > 0)
+        std::printf("  %-34s time ratio %.2f (bound %.2f)   memory ratio %.2f%s\n", "", ours.seconds / theirs.seconds,
+                    timeBound, double(ours.peakKB) / double(theirs.peakKB),
+                    memoryBound > 0 ? (" (bound " + std::to_string(memoryBound).substr(0, 4) + ")").c_str() : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || (std::string(argv[1]) == "--make" && argc != 3)) {
+        std::fprintf(stderr, "usage: bench_modern GLIMT [--runs N] [--keep DIR]\n");
+        return 2;
+    }
+    std::string glimt = fs::absolute(argv[1]).string();
+    std::string keep;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+    }
+    if (argc == 3 && std::string(argv[1]) == "--make") {
+        // Run as a child of its own: compressing a progressive picture holds all of it, and the
+        // memory of the measuring process would count in its children's peak.
+        fs::path d = argv[2];
+        writeProgressiveJpeg((d / "PROG.JPG").string());
+        writePng((d / "PIC.PNG").string());
+        return 0;
+    }
+    fs::path dir = keep.empty() ? fs::temp_directory_path() / ("glimt_bench_modern_" + std::to_string(getpid())) : fs::path(keep);
+    fs::create_directories(dir);
+    const std::string jpeg = (dir / "PROG.JPG").string(), png = (dir / "PIC.PNG").string(), cfg = (dir / "GLIMT.CFG").string();
+    if (!fs::exists(jpeg) || !fs::exists(png)) {
+        int savedRuns = runs;
+        runs = 1;
+        runProcess({fs::read_symlink("/proc/self/exe").string(), "--make", dir.string()});
+        runs = savedRuns;
+    }
+    if (!writeConfig(cfg)) {
+        std::fprintf(stderr, "bench_modern: cannot write %s\n", cfg.c_str());
+        return 1;
+    }
+    rusage self;
+    getrusage(RUSAGE_SELF, &self);
+    std::printf("(the measuring process's own peak, %ld KB, is a floor of every peak below)\n", long(self.ru_maxrss));
+    std::printf("24 MP pictures in %s (%ju and %ju bytes), best of %d runs, processor time\n", dir.c_str(),
+                uintmax_t(fs::file_size(jpeg)), uintmax_t(fs::file_size(png)), runs);
+
+    auto glimtShows = [&](const char* name) {
+        return runProcess({glimt, "--modern=on", "--display=headless", "--keys=Esc", "--drive=C=" + dir.string(),
+                           "+config", "C:\\GLIMT.CFG", std::string("C:\\") + name, "+exit"});
+    };
+
+    std::string djpeg = findProgram("djpeg");
+    ProcessFigures ours = glimtShows("PROG.JPG");
+    ProcessFigures theirs = djpeg.empty() ? ProcessFigures{} : runProcess({djpeg, "-outfile", "/dev/null", jpeg});
+    if (djpeg.empty()) std::printf("  djpeg not found (Debian package libjpeg-turbo-progs)\n");
+    printPair("progressive JPEG, 1024x768 16M", ours, "djpeg", theirs, 1.15, 1.2);
+
+    std::string pngtopam = findProgram("pngtopam");
+    ProcessFigures oursPng = glimtShows("PIC.PNG");
+    ProcessFigures theirsPng = pngtopam.empty() ? ProcessFigures{} : runProcess({pngtopam, png});
+    if (pngtopam.empty()) std::printf("  pngtopam not found (Debian package netpbm)\n");
+    printPair("PNG, 1024x768 16M", oursPng, "pngtopam", theirsPng, 1.2, 0);
+
+    // Last: decoding in this process raises its own peak, which would count in its children's.
+    std::ifstream in(jpeg, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    double first = 0, whole = 0;
+    if (timeFirstPass(file, first, whole)) {
+        std::printf("  %-34s first scan on the screen after %.3f s of a %.3f s decode (in this process)\n", "", first,
+                    whole);
+        if (ours.seconds > 0)
+            std::printf("  %-34s first scan / glimt's time %.2f (bound 0.35)\n", "", first / ours.seconds);
+    }
+
+    if (keep.empty()) fs::remove_all(dir);
+    return 0;
+}
