@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "filelist/descriptions.h"
 #include "filelist/file_list.h"
 #include "platform/dos.h"
 #include "settings/settings.h"
@@ -54,7 +55,6 @@ void scanDirectory() {
     }
 
     // Header reads are made cheap and silent for the length of the file part.
-    if (state.hooks.prepareHeaderReads) state.hooks.prepareHeaderReads();
     const int16_t savedReadBuffer = vs.readBufferKB;
     const bool savedErrors = vs.has(settings::showErrors), savedBeep = vs.has(settings::beep);
     vs.readBufferKB = 1;
@@ -94,9 +94,8 @@ void scanDirectory() {
     // A scan started by a mask after +initshow leaves the pictures that follow unattended.
     settings::state.slideMode = savedSlideMode;
     vs.readBufferKB = savedReadBuffer;
-    if (state.hooks.restoreAfterHeaderReads) state.hooks.restoreAfterHeaderReads();
 
-    if (vs.has(settings::descriptions) && state.hooks.readDescriptions) state.hooks.readDescriptions();
+    if (vs.has(settings::descriptions)) readDescriptions();
 }
 
 void changeDrive(char letter) {

@@ -263,15 +263,6 @@ void linkSession(Decoding& d) {
     sources::globals.rowOrder = sources::RowOrder::topDown;
 }
 
-void abandonPicture() {
-    Decoding& d = decoding();
-    if (d.services.releaseAll && d.session.services) d.services.releaseAll(d.session);
-}
-
-bool readPictureSizeHook(const char* name, int16_t* width, int16_t* height) {
-    return readPictureSize(name, width, height);
-}
-
 void loadSavedColours() {
     std::string name = picture.pictureName;
     pc::DosFile* f = pc::fileOpen((settings::state.currentPath + filelist::kListFileName).c_str(), "rb");
@@ -292,6 +283,19 @@ void loadSavedColours() {
 }  // namespace
 
 DecodeSession& session() { return decoding().session; }
+
+void abandonPicture() {
+    Decoding& d = decoding();
+    if (d.services.releaseAll && d.session.services) d.services.releaseAll(d.session);
+}
+
+void resetPictureViewing() {
+    // The decode records are linked afresh for every picture and every header read; only the
+    // picture's own record and the kept rows carry anything from one picture to the next.
+    picture = PictureState{};
+    picture.modeCandidates.fill(kNoCandidate);
+    keptRowStore.attach(nullptr, nullptr);
+}
 
 // ---- viewFile ---------------------------------------------------------------------------------
 void viewFile(const char* name) {
@@ -358,8 +362,10 @@ bool readPictureSize(const char* name, int16_t* width, int16_t* height) {
         picture.failing = failing;
         return false;
     }
-    // The kind is not known before the first byte: every header is read through the small buffer.
+    // The kind is not known before the first byte: every header is read through the small buffer,
+    // the JPEG decoder's included (a header sits at the start; most of a big file is never read).
     pc::fileSetBuffer(f, size_t(std::clamp<int>(vs().readBufferKB, 1, 64)) * 1024);
+    sources::setJpegInputBufferSize(sources::kJpegListBufferBytes);
     sources::DosInput input(f);
     own.session.input = &input;
     bool ok = true;
@@ -373,21 +379,11 @@ bool readPictureSize(const char* name, int16_t* width, int16_t* height) {
     } catch (const sources::DecodeFailure&) {
         ok = false;
     }
+    sources::setJpegInputBufferSize(sources::kJpegViewBufferBytes);
     own.session.input = nullptr;
     pc::fileClose(f);
     picture.failing = failing;
     return ok;
-}
-
-void installPictureViewing() {
-    state.seams.viewFile = viewFile;
-    state.seams.setJpegInputBufferSize = sources::setJpegInputBufferSize;
-    state.seams.abandonPicture = abandonPicture;
-    filelist::state.hooks.readPictureSize = readPictureSizeHook;
-    // Header reads during a scan go through the small JPEG input buffer.
-    filelist::state.hooks.prepareHeaderReads = [] { sources::setJpegInputBufferSize(sources::kJpegListBufferBytes); };
-    filelist::state.hooks.restoreAfterHeaderReads = [] { sources::setJpegInputBufferSize(sources::kJpegViewBufferBytes); };
-    filelist::state.hooks.readDescriptions = filelist::readDescriptions;
 }
 
 // ---- selectOutput -------------------------------------------------------------------------------
