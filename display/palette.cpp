@@ -88,6 +88,16 @@ void refreshMode(const ModeList& modes, int slot, bool clearBeforeDraw) {
 }
 
 void buildColourDeltas(ShownAdjustment& shown) {
+    fillColourDeltas(shown);
+    const PaletteState& p = palette;
+    shown.gain = p.gain;
+    shown.offset1 = p.offset1;
+    shown.offset2 = p.offset2;
+    shown.offset3 = p.offset3;
+    adjustScreenColours();
+}
+
+void fillColourDeltas(const ShownAdjustment& shown) {
     deriveAdjustment();
     PaletteState& p = palette;
     const int depth = screenState.currentDepth;
@@ -104,11 +114,6 @@ void buildColourDeltas(ShownAdjustment& shown) {
             p.paletteBuffer[w][n] = uint8_t(int8_t(d > -128 && d < 127 ? d : 0));
         }
     }
-    shown.gain = p.gain;
-    shown.offset1 = p.offset1;
-    shown.offset2 = p.offset2;
-    shown.offset3 = p.offset3;
-    adjustScreenColours();
 }
 
 namespace {
@@ -116,6 +121,39 @@ namespace {
 int32_t delta(int table, int32_t value) { return int8_t(palette.paletteBuffer[value & 0xFF][table]); }
 
 bool inByte(int32_t v) { return v >= 0 && v <= 255; }
+
+// One packed pixel through the delta tables; it stays as it was when a component would leave 0..255.
+void adjustPixel(uint8_t* px, int depth) {
+    if (depth == depth24) {
+        int32_t low = px[0] + delta(0, px[0]), middle = px[1] + delta(1, px[1]),
+                high = px[2] + delta(2, px[2]);
+        if (inByte(low) && inByte(middle) && inByte(high)) {
+            px[0] = uint8_t(low);
+            px[1] = uint8_t(middle);
+            px[2] = uint8_t(high);
+        }
+        return;
+    }
+    const uint32_t word = uint32_t(px[0] | (px[1] << 8));
+    int32_t low, middle, high;
+    if (depth == depth15) {
+        low = int32_t(word & 0x1F) << 3;
+        middle = int32_t(word & 0x3E0) >> 2;
+        high = int32_t(word & 0x7C00) >> 7;
+    } else {
+        low = int32_t(word & 0x1F) << 3;
+        middle = int32_t(word & 0x7E0) >> 3;
+        high = int32_t(word & 0xF800) >> 8;
+    }
+    low += delta(0, low);
+    middle += delta(1, middle);
+    high += delta(2, high);
+    if (!inByte(low) || !inByte(middle) || !inByte(high)) return;
+    uint32_t packed = depth == depth15 ? (((middle << 2) & 0x3E0) | ((high << 7) & 0x7C00) | (low >> 3))
+                                       : (((middle << 3) & 0x7E0) | ((high << 8) & 0xF800) | (low >> 3));
+    px[0] = uint8_t(packed);
+    px[1] = uint8_t(packed >> 8);
+}
 
 // Moves `count` bytes between video memory at the 32-bit offset `o` and `line`, switching banks
 // only when the next piece lies in another bank than the current one.
@@ -152,42 +190,19 @@ void adjustScreenColours() {
         const uint32_t o = uint32_t(y) * cardDriver.lineStride + uint32_t(g.screenX0) * bpp;
         transferLine<false>(o, line.data(), uint32_t(line.size()));
         for (int32_t x = 0; x < g.usedWidth; ++x) {
-            uint8_t* px = &line[size_t(x) * bpp];
-            if (depth == depth24) {
-                // A pixel at the very end of a bank is left as it is.
-                if (((o + uint32_t(x) * 3) & 0xFFFF) >= 0xFFFD) continue;
-                int32_t low = px[0] + delta(0, px[0]), middle = px[1] + delta(1, px[1]),
-                        high = px[2] + delta(2, px[2]);
-                if (inByte(low) && inByte(middle) && inByte(high)) {
-                    px[0] = uint8_t(low);
-                    px[1] = uint8_t(middle);
-                    px[2] = uint8_t(high);
-                }
-                continue;
-            }
-            const uint32_t word = uint32_t(px[0] | (px[1] << 8));
-            int32_t low, middle, high;
-            if (depth == depth15) {
-                low = int32_t(word & 0x1F) << 3;
-                middle = int32_t(word & 0x3E0) >> 2;
-                high = int32_t(word & 0x7C00) >> 7;
-            } else {
-                low = int32_t(word & 0x1F) << 3;
-                middle = int32_t(word & 0x7E0) >> 3;
-                high = int32_t(word & 0xF800) >> 8;
-            }
-            low += delta(0, low);
-            middle += delta(1, middle);
-            high += delta(2, high);
-            if (!inByte(low) || !inByte(middle) || !inByte(high)) continue;
-            uint32_t packed = depth == depth15
-                                  ? (((middle << 2) & 0x3E0) | ((high << 7) & 0x7C00) | (low >> 3))
-                                  : (((middle << 3) & 0x7E0) | ((high << 8) & 0xF800) | (low >> 3));
-            px[0] = uint8_t(packed);
-            px[1] = uint8_t(packed >> 8);
+            // A 24-bit pixel at the very end of a bank is left as it is.
+            if (depth == depth24 && ((o + uint32_t(x) * 3) & 0xFFFF) >= 0xFFFD) continue;
+            adjustPixel(&line[size_t(x) * bpp], depth);
         }
         transferLine<true>(o, line.data(), uint32_t(line.size()));
     }
+}
+
+void adjustPackedPixels(uint8_t* pixels, int32_t count) {
+    const int depth = screenState.currentDepth;
+    if (depth != depth15 && depth != depth16 && depth != depth24) return;
+    const size_t bpp = depth == depth24 ? 3 : 2;
+    for (int32_t x = 0; x < count; ++x) adjustPixel(pixels + size_t(x) * bpp, depth);
 }
 
 }  // namespace display

@@ -61,5 +61,10 @@ struct ShownAdjustment {
 void buildColourDeltas(ShownAdjustment& shown);
 // Applies the delta tables to every pixel of the picture window (15-, 16- and 24-bit modes).
 void adjustScreenColours();
+// Only the delta tables of the change from `from` to the current values; nothing else changes.
+void fillColourDeltas(const ShownAdjustment& from);
+// Applies the delta tables to `count` packed pixels of the current full-colour depth, pixel by
+// pixel as adjustScreenColours does on the screen.
+void adjustPackedPixels(uint8_t* pixels, int32_t count);
 
 }  // namespace display

@@ -509,7 +509,7 @@ int32_t mapRow(int32_t i, const RowPlacement& placement) {
     }
 }
 
-bool redrawPicture(const RowPlacement& placement) {
+bool redrawPicture(const RowPlacement& placement, bool adjusted) {
     ScreenWriter& w = screenWriter;
     const ViewGeometry& g = viewGeometry;
     if (!w.keptRows || !g.drawable) return true;
@@ -517,12 +517,26 @@ bool redrawPicture(const RowPlacement& placement) {
     auto keyStops = [&] {
         return w.redrawInterruptible && pc::peekw(0x40, 0x1A) != pc::peekw(0x40, 0x1C);
     };
+    const int depth = screenState.currentDepth;
+    adjusted = adjusted && (depth == depth15 || depth == depth16 || depth == depth24);
+    // The columns writeRow reads: the first shown one to the last one the zoom and shrink reach.
+    const int32_t lastColumn = g.firstColumn + ((g.usedWidth - 1) / zoomOf(g)) * shrinkOf(g);
+    auto writeKept = [&](int32_t row, const uint8_t* pixels) {
+        if (adjusted && pixels) {
+            const size_t bytes = w.keptRows->rowBytes();
+            w.scratchRow.assign(pixels, pixels + bytes);
+            adjustPackedPixels(w.scratchRow.data() + size_t(g.firstColumn) * size_t(g.bytesPerPixel),
+                               lastColumn - g.firstColumn + 1);
+            pixels = w.scratchRow.data();
+        }
+        writeRow(row, pixels);
+    };
     if (placement.gifSource && placement.rowOrder == rowsMapped) {
         // The rows of an interlaced picture were kept in delivery order: visit them all.
         const int32_t rows = std::min<int64_t>(g.pictureHeight, kept);
         for (int32_t i = 0; i < rows; ++i) {
             int32_t a = mapRow(i, placement);
-            if (shownRow(a)) writeRow(a, w.keptRows->accessRow(uint32_t(i), false));
+            if (shownRow(a)) writeKept(a, w.keptRows->accessRow(uint32_t(i), false));
             if (keyStops()) return false;
         }
         return true;
@@ -531,7 +545,7 @@ bool redrawPicture(const RowPlacement& placement) {
         // A row the shrink skips costs no kept-row access, but a waiting key still stops here.
         if (shownRow(a)) {
             int32_t k = mapRow(a, placement);
-            if (k >= 0 && uint32_t(k) < kept) writeRow(a, w.keptRows->accessRow(uint32_t(k), false));
+            if (k >= 0 && uint32_t(k) < kept) writeKept(a, w.keptRows->accessRow(uint32_t(k), false));
         }
         if (keyStops()) return false;
     }

@@ -114,8 +114,10 @@ void packColourRow(const uint8_t* red, const uint8_t* green, const uint8_t* blue
 // The picture row of delivered row i.
 int32_t mapRow(int32_t i, const RowPlacement& placement);
 // Draws the visible part again from the kept rows; stops after a row when redrawInterruptible is
-// set and a key is waiting. Returns false when it stopped early.
-bool redrawPicture(const RowPlacement& placement);
+// set and a key is waiting. Returns false when it stopped early. With `adjusted` (full-colour
+// modes), each row's shown pixels go through the palette's delta tables on the way to the screen;
+// the kept rows themselves stay as they are.
+bool redrawPicture(const RowPlacement& placement, bool adjusted = false);
 
 // Single pixels of the current mode; banks switch only when the pixel's bank is not the current one.
 void putPixel4(int32_t x, int32_t y, uint8_t colour);

@@ -142,6 +142,7 @@ bool rewriteList(const char* name, const ListFileRecord* added) {
             if (sameName(buf, name)) continue;
             if (pc::fileWrite(buf, 1, kListRecordBytes, out) != kListRecordBytes) written = false;
         }
+        if (pc::fileError(in)) written = false;  // a read that failed half-way is no end of file
         pc::fileClose(in);
     }
     if (added) {

@@ -2,8 +2,9 @@
 // (a ramp of colours, or the fill colour) until a key is waiting; a key then returns to text.
 //
 // Custom modes are typed without range checks, so the drawing bounds itself: a line never draws
-// more pixels than its line width holds, and lines stop where the 8-bit bank number ends (16 MB),
-// so no size can make the test run without end or write anywhere but through the window.
+// more pixels than its line width holds, and lines stop past the largest video memory any
+// supported adapter has (4 MB; a 16-colour mode spreads it over four planes), so no size can make
+// the test run for long or write anywhere but through the window.
 #include <algorithm>
 
 #include "display/card_driver.h"
@@ -19,7 +20,7 @@ namespace setup {
 namespace {
 
 constexpr uint16_t kWindow = 0xA000;
-constexpr uint32_t kBankReach = 256u * 65536u;  // the bank routines take 8 bits of bank number
+constexpr uint32_t kLargestVideoMemory = 4u << 20;
 
 // Pixels one line of `stride` bytes holds at a depth.
 int32_t pixelsPerLine(uint16_t stride, int depth) {
@@ -120,8 +121,9 @@ void testMode(int row) {
 
     const uint16_t stride = display::cardDriver.lineStride;
     const int32_t pixels = std::min<int32_t>(m.width, pixelsPerLine(stride, m.depth));
+    const uint32_t reach = m.depth == display::depth4 ? kLargestVideoMemory / 4 : kLargestVideoMemory;
     for (int32_t y = 0; y < m.height; ++y) {
-        if (uint32_t(y) * stride >= kBankReach) break;
+        if (uint32_t(y) * stride >= reach) break;
         if (pc::keyWaiting()) break;
         int entry = session.fillColourOn ? 0 : (y & 0xFF);
         drawLine(y, pixels, m.depth, entry, pal[size_t(entry)]);

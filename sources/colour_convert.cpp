@@ -377,16 +377,17 @@ ConversionChoice chooseConversion(DecodeSession& s, const JpegDisplay& display, 
     }
     if (s.outColorSpace == ColorSpace::rgb && src == ColorSpace::ycc) {
         bool half = !display.highQuality && samplingCode == 3;
-        const bool adjusting = display.recordFound && display.recordAdjusts;
         switch (display.depth) {
-            case DisplayDepth::depth15: c.variant = ConversionVariant::direct15; half = half && !adjusting; break;
-            case DisplayDepth::depth16: c.variant = ConversionVariant::direct16; half = half && !adjusting; break;
-            case DisplayDepth::depth24: c.variant = ConversionVariant::direct24; half = half && !adjusting; break;
+            case DisplayDepth::depth15: c.variant = ConversionVariant::direct15; break;
+            case DisplayDepth::depth16: c.variant = ConversionVariant::direct16; break;
+            case DisplayDepth::depth24: c.variant = ConversionVariant::direct24; break;
             default:
                 c.variant = ConversionVariant::palette;
                 half = half && !s.twoPass;
                 break;
         }
+        // The half-chroma forms never adjust: saved colours need the full form to be shown.
+        if (c.variant != ConversionVariant::palette && display.recordFound && display.recordAdjusts) half = false;
         c.halfChroma = half;
         return c;
     }

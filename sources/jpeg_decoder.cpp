@@ -7,6 +7,11 @@
 // the recorded message to fail. The progress hook polls the abort keys during libjpeg's first
 // pass; it catches the poll's failure inside its own frame and long-jumps the same way.
 //
+// A poll is also where the program can be ended (a signal's handler, the headless run limit):
+// the exit unwinds as pc::ProgramExit. Every callback that can reach a poll (the progress hook,
+// the message path with its tone, the input) catches it in its own frame, records the exit code
+// and long-jumps; the driver then ends the program from ordinary code after the guarded call.
+//
 // The libjpeg structs live in one JpegDecoder per decoding (on the driver's stack); a guard
 // destroys them however the decoding ends.
 //
@@ -28,6 +33,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include "platform/pc.h"
 #include "sources/byte_input.h"
 #include "sources/colour_convert.h"
 #include "sources/jpeg_quantize.h"
@@ -77,6 +83,9 @@ struct JpegDecoder {
     bool suppliedEoi = false;  // the file ended and we supplied its end-of-image marker
     bool inHeader = false;
     bool modern = false;  // today's files are read (progressive and arithmetic frames)
+    // The program's exit, reached inside a callback: ended from ordinary code after the call.
+    bool exiting = false;
+    int exitCode = 0;
 };
 
 // Destroys the libjpeg structs however the decoding ends.
@@ -171,7 +180,14 @@ void describeMessage(JpegDecoder* d, char* text, size_t size, int64_t* params) {
     std::longjmp(d->jump, 1);
 }
 
-void showMessage(JpegDecoder* d) noexcept {
+// Records the program's exit when a callback's work reached it; the callback then long-jumps.
+void recordExit(JpegDecoder* d, const pc::ProgramExit& e) noexcept {
+    d->exiting = true;
+    d->exitCode = e.code;
+}
+
+// Shows a message (its tone is a poll); false when the program's exit was reached meanwhile.
+bool showMessage(JpegDecoder* d) noexcept {
     DecodeSession& s = *d->session;
     char text[200];
     int64_t params[8];
@@ -179,9 +195,13 @@ void showMessage(JpegDecoder* d) noexcept {
     for (int i = 0; i < 8; ++i) s.services->messageParams[i] = params[i];
     try {
         if (s.services->trace) s.services->trace(s, text);
+    } catch (const pc::ProgramExit& e) {
+        recordExit(d, e);
+        return false;
     } catch (...) {
         // A message that cannot be shown is dropped; it must not unwind through libjpeg.
     }
+    return true;
 }
 
 void emitMessage(j_common_ptr cinfo, int level) noexcept {
@@ -192,7 +212,7 @@ void emitMessage(j_common_ptr cinfo, int level) noexcept {
         if (d->suppliedEoi && d->err.pub.msg_code == JWRN_HIT_MARKER) return;
         ++sv.warningCount;
         int16_t needed = sv.warningCount == 1 ? sv.firstWarningLevel : sv.laterWarningLevel;
-        if (sv.traceLevel >= needed) showMessage(d);
+        if (sv.traceLevel >= needed && !showMessage(d)) std::longjmp(d->jump, 1);
         // A file that is nothing but damage would otherwise keep us busy for a long time.
         int32_t limit = sv.pool ? sv.pool->limits().maxWarnings : 1000;
         if (sv.warningCount > limit) {
@@ -203,7 +223,7 @@ void emitMessage(j_common_ptr cinfo, int level) noexcept {
     }
     // Our own identification of the colour space reports unknown identifiers itself.
     if (d->err.pub.msg_code == JTRC_UNKNOWN_IDS) return;
-    if (sv.traceLevel >= level) showMessage(d);
+    if (sv.traceLevel >= level && !showMessage(d)) std::longjmp(d->jump, 1);
 }
 
 void outputMessage(j_common_ptr) noexcept {}
@@ -213,11 +233,16 @@ void initSource(j_decompress_ptr) noexcept {}
 boolean fillInputBuffer(j_decompress_ptr cinfo) noexcept {
     JpegDecoder* d = reinterpret_cast<SourceManager*>(cinfo->src)->owner;
     size_t n = 0;
+    bool exiting = false;
     try {
         n = d->session->input->read(d->buffer, d->bufferBytes);
+    } catch (const pc::ProgramExit& e) {
+        recordExit(d, e);
+        exiting = true;
     } catch (...) {
         n = 0;  // a failing stream reads as its end
     }
+    if (exiting) std::longjmp(d->jump, 1);
     if (n == 0) {
         // Finish the picture with what was read: warn once and supply an end-of-image marker.
         WARNMS(cinfo, JWRN_JPEG_EOF);
@@ -280,6 +305,10 @@ void progressMonitor(j_common_ptr cinfo) noexcept {
     } catch (const DecodeFailure&) {
         recordFailure(d, "");
         aborted = true;
+    } catch (const pc::ProgramExit& e) {
+        // A signal's handler or the run limit, reached at the poll.
+        recordExit(d, e);
+        aborted = true;
     }
     s.services->fail = realFail;
     if (aborted) std::longjmp(d->jump, 1);
@@ -339,6 +368,8 @@ bool guardedFinishOutput(JpegDecoder* d) {
 }
 
 [[noreturn]] void raiseFailure(JpegDecoder& d) {
+    // The program's exit, reached in a callback, goes on from here: out of libjpeg's frames.
+    if (d.exiting) pc::exitProgram(d.exitCode);
     DecodeSession& s = *d.session;
     for (int i = 0; i < 8; ++i) s.services->messageParams[i] = d.failParams[i];
     char text[sizeof d.failText];

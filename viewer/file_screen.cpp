@@ -197,7 +197,8 @@ void pathBox() {
     pc::cprintf("The file path is: %25s\r\n\n", settings::state.currentPath.c_str());
     pc::cputs("What is the new path (ie d:\\gifs)?\r\n");
     char line[26] = {};
-    if (settings::readLine(line, 25) > 0) {
+    // An empty line keeps the path: "\" alone would lose the drive letter every path starts with.
+    if (settings::readLine(line, 25) > 1) {
         settings::state.currentPath = std::string(line) + "\\";
         filelist::scanDirectory();
         recountMarks();

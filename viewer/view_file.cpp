@@ -612,18 +612,25 @@ void makeSixteenGreys(DecodeSession& s) {
 }
 
 void waitSlidePause() {
-    if (!settings::state.slideMode) return;
+    if (!settings::state.slideMode || picture.pictureDoneTime == 0) return;
     // Counted in milliseconds: whole seconds would cut the pause short by the part of a second
     // that had passed when the picture was complete.
-    const uint32_t elapsed = pc::millis() - picture.pictureDoneTime;
-    if (picture.pictureDoneTime == 0 || elapsed > 120u * 1000) return;
+    if (pc::millis() - picture.pictureDoneTime > 120u * 1000) return;
     const uint32_t pause = uint32_t(std::max<int16_t>(vs().slidePause, 0)) * 1000;
-    if (elapsed < pause) pc::delayMs(pause - elapsed);
+    // A key ends the pause, so a show is not held up for the rest of a long one; the poll after
+    // the pause then sees the key.
+    for (;;) {
+        const uint32_t elapsed = pc::millis() - picture.pictureDoneTime;
+        if (elapsed >= pause || sources::biosKeyboard().keyWaiting()) return;
+        pc::delayMs(std::min<uint32_t>(pause - elapsed, 50));
+    }
 }
 
 namespace {
-void enterPictureMode() {
+void enterPictureMode(DecodeSession& s) {
     waitSlidePause();
+    // A key typed during the pause ends the show before this picture replaces the last one.
+    if (settings::state.slideMode) sources::pollAbortKeys(s, "");
     display::enterMode(vs().modeList, picture.chosenSlot, vs().has(settings::clearBeforeDraw));
     const int depth = display::screenState.currentDepth;
     if (depth == display::depth4 || depth == display::depth8) display::programPalette();
@@ -639,7 +646,7 @@ void startPicture(DecodeSession& s) {
             for (int i = 0; i < 256; ++i)
                 for (int c = 0; c < 3; ++c) display::palette.paletteBuffer[i][c] = s.colormap[0][i];
     }
-    if (!s.quantize && !vs().has(settings::useBuffer)) enterPictureMode();
+    if (!s.quantize && !vs().has(settings::useBuffer)) enterPictureMode(s);
 }
 
 void setColormap(DecodeSession& s, int count, sources::Colormap map) {
@@ -657,7 +664,7 @@ void setColormap(DecodeSession& s, int count, sources::Colormap map) {
             e[0] = e[1] = e[2] = map[0][i];
         }
     }
-    if (!vs().has(settings::useBuffer)) enterPictureMode();
+    if (!vs().has(settings::useBuffer)) enterPictureMode(s);
 }
 
 // ---- fail and trace -----------------------------------------------------------------------------

@@ -168,6 +168,15 @@ display::RowPlacement placement() {
     return r;
 }
 
+// Full-colour modes with kept rows: the window drawn again from the kept rows with the adjustment
+// made since the rows were kept.
+void redrawAdjusted() {
+    const display::ShownAdjustment kept = keptAdjustment();
+    const bool adjusted = !sameAs(kept, currentAdjustment());
+    if (adjusted) display::fillColourDeltas(kept);
+    display::redrawPicture(placement(), adjusted);
+}
+
 }  // namespace
 
 unsigned actOnViewKey(uint16_t key, int m) {
@@ -255,23 +264,22 @@ void endPicture(sources::DecodeSession&) {
         if (changed & changedGeometry) w.redrawInterruptible = 0;
         display::computeViewGeometry();
         const bool redraw = keeping() && (changed & (changedPan | changedGeometry));
-        // In full-colour modes a redraw replaces the pixels anyway; the colours follow it below.
-        if ((changed & changedColour) && !(redraw && fullColour())) {
+        if (fullColour() && keeping()) {
+            // The window always shows the kept rows through the change of adjustment since they
+            // were kept, applied row by row as they are drawn: after a colour key, a pan or a
+            // redraw cut short by a key, every pixel is the adjusted picture's, and what stays in
+            // view keeps its colours exactly.
+            if (redraw || (changed & changedColour)) redrawAdjusted();
+            continue;
+        }
+        if (changed & changedColour) {
             if (fullColour()) {
                 display::buildColourDeltas(shown);
             } else {
                 display::programPalette();
             }
         }
-        if (redraw) {
-            // A redraw brings back the colours the kept rows hold; the current adjustment goes on
-            // top of them again once the whole window is fresh.
-            bool whole = display::redrawPicture(placement());
-            if (fullColour()) {
-                shown = keptAdjustment();
-                if (whole && !sameAs(shown, currentAdjustment())) display::buildColourDeltas(shown);
-            }
-        }
+        if (redraw) display::redrawPicture(placement());
     }
 }
 

@@ -274,7 +274,7 @@ TEST_F(Links, ReplaceAndDeleteActOnTheLinkAndDirectoryLinksAreFollowed) {
     EXPECT_FALSE(fs::is_symlink(root_ / "link.cfg"));
     EXPECT_EQ(read(root_ / "link.cfg"), "new");
 
-    EXPECT_EQ(pc::removeFile("C:\\OTHER.CFG"), 0);
+    EXPECT_EQ(pc::runCommand("del C:\\OTHER.CFG"), 0) << printed_;
     EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "other.cfg")));
     EXPECT_NE(pc::runCommand("del C:\\DANGLING.TMP"), 0);  // a dangling link is no file
     expectOutsideUntouched();

@@ -92,8 +92,10 @@ TEST_F(FileScreenRun, EveryBox) {
 }
 
 TEST_F(FileScreenRun, PathBoxAndDriveBoxChangeTheList) {
-    Outcome r = glimt("F6 \"c:\\holiday\" Enter @text=path F2 c @text=drive Esc");
+    Outcome r = glimt("F6 Enter F2 @text=empty x F6 \"c:\\holiday\" Enter @text=path F2 c @text=drive Esc");
     EXPECT_EQ(r.code, 1) << r.out;
+    // An empty line keeps the path (and its drive letter).
+    EXPECT_TRUE(has(text("empty"), "█ Current drive is C ")) << text("empty");
     EXPECT_TRUE(has(text("path"), "    BEACH.GIF [ 100*  50] (6k)")) << text("path");
     // F2 with C: that drive's current directory, the root.
     EXPECT_TRUE(has(text("drive"), "      RED.GIF")) << text("drive");

@@ -270,6 +270,23 @@ TEST_F(FileScreen, AfterADirectoryChangeTheFirstMarkIsOne) {
     EXPECT_EQ(settings::state.currentPath, "C:\\");
 }
 
+TEST_F(FileScreen, ADirectoryBeyondTheLongestPathIsNotEntered) {
+    configure([](settings::ViewerSettings& v) { v.set(settings::dirTree, true); });
+    // Eight levels of eight letters: "C:\" + 8 x 9 = 75 characters; a ninth would make 84.
+    fs::path deep = base_ / "c";
+    std::string dosPath = "C:\\";
+    for (int i = 0; i < 8; ++i) {
+        deep /= "abcdefgh";
+        dosPath += "ABCDEFGH\\";
+    }
+    fs::create_directories(deep / "ninthdir");
+    boot(dosPath);
+    viewer::state.seams.viewFile = recordViewFile;
+    frontend_.keys = {kEnd, kEnter, kHome, kEnter};  // NINTHDIR, then ".."
+    viewer::fileSelectionScreen();
+    EXPECT_EQ(settings::state.currentPath, dosPath.substr(0, dosPath.size() - 9));
+}
+
 TEST_F(FileScreen, SortBoxEscKeepsTheOrderEnterSorts) {
     configure();
     // Names and dates in opposite orders.

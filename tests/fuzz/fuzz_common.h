@@ -28,7 +28,7 @@ inline void discardRows(sources::DecodeSession& s, int count, sources::RowSet& r
 // One input through dispatch and `decode`, with the given output choice and row sink; the pool
 // keeps `limits` and is released after every run.
 template <typename Decode>
-int runDecode(const uint8_t* data, size_t size, const sources::DecodeLimits& limits,
+int runDecode(sources::ByteInput& input, const sources::DecodeLimits& limits,
               void (*selectOutput)(sources::DecodeSession&),
               void (*writeRows)(sources::DecodeSession&, int, sources::RowSet&), Decode decode) {
     static sources::PicturePool pool(limits);
@@ -42,7 +42,6 @@ int runDecode(const uint8_t* data, size_t size, const sources::DecodeLimits& lim
     ops.setColormap = ignoreMap;
     ops.writeRows = writeRows;
 
-    sources::MemoryInput input(data, size);
     sources::DecodeSession session;
     session.ops = &ops;
     session.services = &services;
@@ -57,9 +56,16 @@ int runDecode(const uint8_t* data, size_t size, const sources::DecodeLimits& lim
     return 0;
 }
 
-inline int runReader(const uint8_t* data, size_t size, uint8_t firstByte) {
-    // Each harness owns one reader: inputs not starting with its byte would only test dispatch.
-    if (size == 0 || data[0] != firstByte) return -1;
+template <typename Decode>
+int runDecode(const uint8_t* data, size_t size, const sources::DecodeLimits& limits,
+              void (*selectOutput)(sources::DecodeSession&),
+              void (*writeRows)(sources::DecodeSession&, int, sources::RowSet&), Decode decode) {
+    sources::MemoryInput input(data, size);
+    return runDecode(input, limits, selectOutput, writeRows, decode);
+}
+
+// The readers' lowered limits, and every row of a non-JPEG picture read from `input`.
+inline int runReaderFrom(sources::ByteInput& input) {
     static const sources::DecodeLimits limits = [] {
         sources::DecodeLimits l;
         l.maxPixels = 1 << 20;
@@ -69,8 +75,16 @@ inline int runReader(const uint8_t* data, size_t size, uint8_t firstByte) {
         l.maxWarnings = 100;
         return l;
     }();
-    return runDecode(data, size, limits, ignore, discardRows,
-                     [](sources::DecodeSession& s) { sources::decodeOtherSource(s); });
+    return runDecode(input, limits, ignore, discardRows, [](sources::DecodeSession& s) {
+        if (sources::globals.sourceKind != sources::SourceKind::jpeg) sources::decodeOtherSource(s);
+    });
+}
+
+inline int runReader(const uint8_t* data, size_t size, uint8_t firstByte) {
+    // Each harness owns one reader: inputs not starting with its byte would only test dispatch.
+    if (size == 0 || data[0] != firstByte) return -1;
+    sources::MemoryInput input(data, size);
+    return runReaderFrom(input);
 }
 
 }  // namespace fuzz

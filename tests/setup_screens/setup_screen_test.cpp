@@ -188,6 +188,37 @@ TEST_F(SetupScreen, EscAndEnterMoveBetweenThePanels) {
     EXPECT_FALSE(session.changed);
 }
 
+TEST_F(SetupScreen, TitleRowHintsAndTheHelpBox) {
+    const char* const hints[3] = {"   test (space), DELete, locK, ESC    ",
+                                  "test (space), INSert, DELete, RTN, ESC",
+                                  "        choose (RTN), exit (ESC)      "};
+    for (int16_t panel : {setup::kPanelSelected, setup::kPanelModes, setup::kPanelCards}) {
+        session.focusPanel = panel;
+        setup::drawScreen();
+        std::string first = screenText().substr(0, screenText().find('\n'));
+        EXPECT_EQ(first.substr(0, 23), "Video Setup (F1 - help)");
+        EXPECT_EQ(first.substr(26, 38), hints[panel]) << first;  // in the blank middle
+        EXPECT_EQ(first.substr(68), "Glimt");
+        EXPECT_EQ(attributeAt(30, 1), 0x0C);
+        EXPECT_EQ(attributeAt(1, 1), 0x0E);
+    }
+
+    // The help's last line names the focused panel's own key; all of it fits in the box.
+    for (int16_t panel : {setup::kPanelSelected, setup::kPanelModes}) {
+        session.focusPanel = panel;
+        press('x');
+        setup::handleKey(0x3B00);
+        const std::string text = screenText();
+        EXPECT_NE(text.find("Enter - hop in one level"), std::string::npos) << text;
+        EXPECT_NE(text.find("F7 - change other defaults"), std::string::npos) << text;
+        EXPECT_NE(text.find(panel == setup::kPanelSelected ? "K - lock a video resolution for viewing"
+                                                           : "any other key = test mode"),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(snap_.queue.empty());
+    }
+}
+
 TEST_F(SetupScreen, CardListAndModeListWrapAround) {
     session.currentCard = 0;
     session.modeCursor = 3;
@@ -365,6 +396,41 @@ TEST_F(SetupScreen, StartUpWithoutConfigurationAsksTheParadiseQuestion) {
     setup::startUp(1, argv);
     EXPECT_TRUE(detection.probed);
     EXPECT_EQ(session.currentCard, vesa);
+}
+
+TEST_F(SetupScreen, ATallTextScreenShowsBothListsWithTheExtraRows) {
+    // Started on a 50-line screen: 25 extra rows, which the two right-hand panels share.
+    pc::Regs r;
+    r.ax = 0x0003;
+    pc::int10(r);
+    r = pc::Regs{};
+    r.ax = 0x1112;
+    pc::int10(r);
+    press('y');
+    press('x');
+    char name[] = "C:\\CARDPREP.EXE";
+    char* argv[] = {name, nullptr};
+    setup::startUp(1, argv);
+    EXPECT_EQ(session.extraRows, 25);
+    EXPECT_EQ(pc::peekb(0x40, 0x84), 49);  // the start-up screen again
+    EXPECT_TRUE(settings::state.vs.has(settings::fiftyLines));
+
+    auto row = [](int y) {
+        std::string line;
+        for (int x = 1; x <= 80; ++x) line += char(pc::peekb(0xB800, uint16_t(((y - 1) * 80 + (x - 1)) * 2)));
+        return line;
+    };
+    setup::drawScreen();  // the card list has the focus: modes in rows 2-22, the list in 23-50
+    EXPECT_NE(row(24).find("Video Card,"), std::string::npos) << row(24);
+    EXPECT_NE(row(25).find("640   350"), std::string::npos) << row(25);
+    EXPECT_EQ(uint8_t(row(50)[40]), 177);  // the bottom edge of an unfocused frame
+
+    session.focusPanel = setup::kPanelSelected;
+    setup::drawScreen();  // modes in rows 2-29, the list in 30-50
+    EXPECT_NE(row(3).find("  X  , Y   ,  mode"), std::string::npos) << row(3);
+    EXPECT_EQ(uint8_t(row(29)[40]), 177);
+    EXPECT_NE(row(31).find("Video Card,"), std::string::npos) << row(31);
+    EXPECT_EQ(uint8_t(row(50)[40]), 219);
 }
 
 }  // namespace

@@ -34,9 +34,17 @@ public:
             m.bda().pushKey(kEsc);
             return;
         }
+        if (keys.front() == kTogether && keys.size() >= 3) {
+            keys.pop_front();
+            m.bda().pushKey(keys.front());
+            keys.pop_front();
+        }
         m.bda().pushKey(keys.front());
         keys.pop_front();
     }
+    // Before two keys: both are typed at the same wait, so the second is waiting while the
+    // program acts on the first.
+    static constexpr uint16_t kTogether = 0xFFFF;
     void tone(pc::Machine&, uint32_t hz, uint32_t ms) override { tones.push_back({hz, ms}); }
     void finish(pc::Machine&, int) override {}
     bool failureTone() const {

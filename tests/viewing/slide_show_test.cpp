@@ -39,6 +39,7 @@ public:
         }
         ++polls;
         m.clock().advance(1);
+        nowMs = m.clock().millis();
         if (keyAt && keyAt(*this)) {
             m.bda().pushKey(key);
             keyAt = nullptr;
@@ -58,6 +59,7 @@ public:
     std::vector<uint32_t> modeSets;
     bool armed = true;
     int waits = 0, polls = 0, otherTones = 0;
+    uint32_t nowMs = 0;
     std::function<bool(const ShowFrontend&)> keyAt;
     uint16_t key = 0;
 };
@@ -170,6 +172,30 @@ TEST_F(SlideShow, NDuringSlideTwoAbandonsItAndEndsTheShow) {
     EXPECT_EQ(frontend_.otherTones, 0);        // N abandons without a tone
     EXPECT_EQ(sources::globals.viewDirection, 1);
     expectShowStateCleared(flags);
+}
+
+TEST_F(SlideShow, AKeyDuringThePauseEndsTheShowAtOnce) {
+    struct Case {
+        uint16_t key;
+        size_t shown;  // Esc abandons the next slide before its mode is set; another key lets it finish
+    } cases[] = {{kEsc, 1}, {key('x'), 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        frontend_ = ShowFrontend();
+        boot(30, true);
+        frontend_.key = c.key;
+        frontend_.keyAt = [](const ShowFrontend& f) {
+            return f.done.size() == 1 && f.nowMs > f.done[0].ms + 2000;
+        };
+        viewer::runSlideShow();
+        EXPECT_EQ(frontend_.done.size(), c.shown);
+        EXPECT_EQ(frontend_.modeSets.size(), c.shown);
+        // The 30-second pause did not run out.
+        EXPECT_LT(frontend_.nowMs - frontend_.done[0].ms, 3000u);
+        EXPECT_EQ(frontend_.waits, 0);
+        pc::Machine::install(nullptr);
+        machine_.reset();
+    }
 }
 
 TEST_F(SlideShow, NothingToShow) {
