@@ -194,10 +194,7 @@ Cost scan(const fs::path& dir, const std::string& sub, const char* mask, int& en
     cfg.drives = "C=" + dir.string();
     pc::Machine machine(cfg);
     pc::Machine::install(&machine);
-    settings::resetState();
-    filelist::resetState();
-    viewer::resetState();
-    viewer::installPictureViewing();
+    viewer::resetProgram();
     auto& vs = settings::state.vs;
     vs.maxFiles = 2000;
     vs.clearMasks();

@@ -17,6 +17,7 @@
 #include "display/palette.h"
 #include "display/view_geometry.h"
 #include "platform/pc.h"
+#include "platform/vector_paths.h"
 
 namespace display {
 
@@ -85,12 +86,13 @@ inline void movePixel(const uint8_t* src, uint8_t* out, bool last) {
 // The source bytes a line of `columns` pixels at shrink 2 may read: up to its last pixel's.
 inline size_t halvedSourceBytes(int32_t columns, int bytes) { return (size_t(columns - 1) * 2 + 1) * bytes; }
 
+// The vector path in use (the processor's widest unless a test lowers it): sse2 has the byte and
+// word halvings, ssse3 adds the shuffles of 3-byte pixels, avx2 the 32-byte forms.
+inline bool pathHas(pc::VectorPath path) { return pc::vectorPath() >= path; }
+
 // 32-byte forms of the 16-byte loops below, where the processor has them: they stop where a whole
 // wide block no longer fits and the 16-byte loops go on from there.
-inline bool wideVectors() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
+inline bool wideVectors() { return pathHas(pc::VectorPath::avx2); }
 
 __attribute__((target("avx2"))) int32_t halveBytesWide(const uint8_t* src, uint8_t* out, size_t readable) {
     const __m256i low = _mm256_set1_epi16(0x00FF);
@@ -144,7 +146,7 @@ __attribute__((target("avx2"))) int32_t halveTriplesWide(const uint8_t* src, uin
 }
 
 int32_t halveBytes(const uint8_t* src, uint8_t* out, int32_t columns) {
-    if (columns <= 0) return 0;
+    if (columns <= 0 || !pathHas(pc::VectorPath::sse2)) return 0;
     const size_t readable = halvedSourceBytes(columns, 1);
     const __m128i low = _mm_set1_epi16(0x00FF);
     int32_t x = wideVectors() ? halveBytesWide(src, out, readable) : 0;
@@ -158,7 +160,7 @@ int32_t halveBytes(const uint8_t* src, uint8_t* out, int32_t columns) {
 }
 
 int32_t halveWords(const uint8_t* src, uint8_t* out, int32_t columns) {
-    if (columns <= 0) return 0;
+    if (columns <= 0 || !pathHas(pc::VectorPath::sse2)) return 0;
     const size_t readable = halvedSourceBytes(columns, 2);
     int32_t x = wideVectors() ? halveWordsWide(src, out, readable) : 0;
     for (; 4 * size_t(x) + 32 <= readable; x += 8) {
@@ -193,8 +195,7 @@ __attribute__((target("ssse3"))) int32_t halveTriplesShuffled(const uint8_t* src
 }
 
 int32_t halveTriples(const uint8_t* src, uint8_t* out, int32_t columns) {
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    return shuffles ? halveTriplesShuffled(src, out, columns) : 0;
+    return pathHas(pc::VectorPath::ssse3) ? halveTriplesShuffled(src, out, columns) : 0;
 }
 #endif
 
@@ -238,8 +239,7 @@ __attribute__((target("ssse3"))) int32_t doubleTriplesShuffled(const uint8_t* sr
 }
 
 int32_t doubleTriples(const uint8_t* src, uint8_t* out, int32_t last) {
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    return shuffles && last > 0 ? doubleTriplesShuffled(src, out, last) : 0;
+    return pathHas(pc::VectorPath::ssse3) && last > 0 ? doubleTriplesShuffled(src, out, last) : 0;
 }
 #endif
 

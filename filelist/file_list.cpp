@@ -32,9 +32,7 @@ int dayOf(uint16_t d) { return d & 0x1F; }
 
 void resetState() {
     freeList();
-    Hooks hooks = state.hooks;
     state = State{};
-    state.hooks = hooks;
 }
 
 int allocateList() {

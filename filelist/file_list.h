@@ -22,16 +22,11 @@ struct FileEntry {
 // Sort keys.
 enum SortKey : int16_t { unsorted, byName, byDate, byFileSize, byPictureSize };
 
-// Where the list reaches the picture code. The scan works without them: entries then get 1 x 1.
+// Where the list reaches the code above it. The scan works without them: entries then get 1 x 1.
 struct Hooks {
-    // Called around the file part of every scan, so header reads run with small buffers and no
-    // messages (the JPEG decoder's input buffer belongs to the picture code).
-    void (*prepareHeaderReads)() = nullptr;
-    void (*restoreAfterHeaderReads)() = nullptr;
-    // Reads the header of `name` in the current path; false when it cannot.
+    // Reads the header of `name` in the current path; false when it cannot. The viewer's program
+    // reset installs its picture reading here.
     bool (*readPictureSize)(const char* name, int16_t* width, int16_t* height) = nullptr;
-    // Adds the descriptions of the current directory to the entries.
-    void (*readDescriptions)() = nullptr;
     // Obtains the list's memory; a test can make it fail to see the halving retry.
     void* (*allocateBlock)(size_t bytes) = nullptr;
 };
@@ -50,6 +45,7 @@ struct State {
 
 extern State state;
 
+// The list freed and every field, the hooks included, as at start-up.
 void resetState();
 
 // Obtains the block if none is held (halving maxFiles while the request fails), then clears

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "filelist/descriptions.h"
 #include "filelist/file_list.h"
 #include "filelist/todays_masks.h"
 #include "platform/dos.h"
@@ -56,7 +57,6 @@ void scanDirectory() {
     }
 
     // Header reads are made cheap and silent for the length of the file part.
-    if (state.hooks.prepareHeaderReads) state.hooks.prepareHeaderReads();
     const int16_t savedReadBuffer = vs.readBufferKB;
     const bool savedErrors = vs.has(settings::showErrors), savedBeep = vs.has(settings::beep);
     vs.readBufferKB = 1;
@@ -99,9 +99,8 @@ void scanDirectory() {
     // A scan started by a mask after +initshow leaves the pictures that follow unattended.
     settings::state.slideMode = savedSlideMode;
     vs.readBufferKB = savedReadBuffer;
-    if (state.hooks.restoreAfterHeaderReads) state.hooks.restoreAfterHeaderReads();
 
-    if (vs.has(settings::descriptions) && state.hooks.readDescriptions) state.hooks.readDescriptions();
+    if (vs.has(settings::descriptions)) readDescriptions();
 }
 
 void changeDrive(char letter) {

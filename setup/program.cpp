@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/card_driver.h"
+#include "display/display_state.h"
 #include "display/mode_catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -45,12 +46,11 @@ void copySelectedToSaver() {
 
 }  // namespace
 
-void resetSession() {
+void resetProgram() {
+    settings::resetState();
+    display::resetState();
     session = Session{};
     detection = Detection{};
-    settings::resetState();
-    display::modeCatalogue = display::builtInCatalogue();
-    display::cardDriver = display::CardDriver{};
     configName.clear();
 }
 
@@ -151,7 +151,7 @@ void leave() {
 }
 
 int programMain(int argc, char** argv) {
-    resetSession();
+    resetProgram();
     startUp(argc, argv);
     if (!detection.quiet) keyLoop();
     leave();

@@ -3,7 +3,8 @@
 //
 // The setup state lives in `setup::session`; the selected modes are detection.selectedModes, the
 // settings and the configuration path are settings::state, and custom modes go into the free
-// rows of display::modeCatalogue. A test resets everything with resetSession().
+// rows of display::modeCatalogue. resetProgram() puts every module record of the
+// program back, for programMain and for every test.
 #pragma once
 
 #include <array>
@@ -33,8 +34,9 @@ struct Session {
 
 extern Session session;
 
-// Session, detection, settings and the catalogue back to their start-up values.
-void resetSession();
+// Every module record of the program as at start-up, in one list: the settings, the display
+// records (card driver, screen, catalogue, ...), the session, detection and the configuration name.
+void resetProgram();
 
 // The program's entry after the host runner; returns the exit code.
 int programMain(int argc, char** argv);

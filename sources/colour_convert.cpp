@@ -11,6 +11,7 @@
 #define GLIMT_VECTOR_CONVERT 1
 #endif
 
+#include "platform/vector_paths.h"
 #include "sources/picture_pool.h"
 
 namespace sources {
@@ -279,10 +280,8 @@ GLIMT_SSSE3 uint32_t splitVector(const YccRow& in, uint32_t width, uint8_t* red,
     return x;
 }
 
-const bool haveVector = [] {
-    __builtin_cpu_init();  // static initialisers may run before the library's own
-    return __builtin_cpu_supports("ssse3") != 0;
-}();
+// The 16-pixel loops need SSSE3's byte shuffles; a test may lower the path to check the tables.
+inline bool haveVector() { return pc::vectorPath() >= pc::VectorPath::ssse3; }
 
 // The vector loops read interleaved rows as Y, Cb, Cr triples.
 bool vectorLayout(const YccRow& in) { return in.step == 1 || (in.step == 3 && in.cr == in.cb + 1); }
@@ -307,7 +306,7 @@ void packAny(const ColourTables& t, const YccRow& in, uint32_t width, uint8_t* o
         return;
     }
 #ifdef GLIMT_VECTOR_CONVERT
-    if (haveVector && vectorLayout(in)) {
+    if (haveVector() && vectorLayout(in)) {
         uint32_t done = 0;
         if (in.halfChroma)
             done = packVector<1, true, P>(in, width, out);
@@ -403,7 +402,7 @@ ConversionChoice chooseConversion(DecodeSession& s, const JpegDisplay& display, 
 void convertToRgbRows(const ColourTables& t, const YccRow& in, uint32_t width, uint8_t* red, uint8_t* green,
                       uint8_t* blue) {
 #ifdef GLIMT_VECTOR_CONVERT
-    if (haveVector && vectorLayout(in)) {
+    if (haveVector() && vectorLayout(in)) {
         uint32_t done = 0;
         if (in.halfChroma)
             done = splitVector<1, true>(in, width, red, green, blue);

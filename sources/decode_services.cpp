@@ -3,12 +3,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sources/colour_convert.h"
 #include "sources/decode_session.h"
+#include "sources/jpeg_decoder.h"
 #include "sources/picture_pool.h"
+#include "sources/readers.h"
 
 namespace sources {
 
 SourceGlobals globals;
+
+void resetState() {
+    globals = {};
+    jpegDisplay = {};
+    localKeptRowCounter = 0;
+    setJpegInputBufferSize(kJpegViewBufferBytes);
+    pngChecksumsIgnored = false;
+}
 
 std::string formatMessage(const char* message, const int64_t* params, int count) {
     std::string out;

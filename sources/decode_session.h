@@ -127,6 +127,10 @@ struct SourceGlobals {
 };
 extern SourceGlobals globals;
 
+// Every record of this module as at start-up: the globals, the conversion's screen record, the
+// JPEG input buffer size and the PNG checksum switch.
+void resetState();
+
 // The exception the standard fail throws; caught only at recovery points.
 struct DecodeFailure {
     std::string message;  // placeholders filled from messageParams

@@ -184,7 +184,7 @@ void showPicture(const std::string& name) {
     // could change stays.
     const bool menu = vs().has(settings::previewMenu);
     vs().set(settings::previewMenu, false);
-    if (state.seams.viewFile) state.seams.viewFile(name.c_str());
+    openPicture(name.c_str());
     vs().set(settings::previewMenu, menu);
 }
 

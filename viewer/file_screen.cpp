@@ -370,7 +370,7 @@ void viewingRun() {
         const uint16_t flags = vs().viewFlags;
         if (!first) vs().set(settings::previewMenu, false);
         g.viewDirection = 0;
-        if (state.seams.viewFile) state.seams.viewFile(e->name);
+        openPicture(e->name);
         if (!first) vs().viewFlags = flags;
         first = false;
 

@@ -51,8 +51,10 @@ sources::DecodeSession& session();
 void viewFile(const char* name);
 // Width and height from the header only (low 16 bits); false when unreadable.
 bool readPictureSize(const char* name, int16_t* width, int16_t* height);
-// Installs viewFile and readPictureSize where the start-up code and the file list look for them.
-void installPictureViewing();
+// signal_catcher's clean-up of the decoder: the picture pool released.
+void abandonPicture();
+// The picture's record and the kept rows as at start-up (part of resetState).
+void resetPictureViewing();
 
 // ---- Mode choice (selectOutput's steps, public for tests) --------------------------------------
 void selectOutput(sources::DecodeSession& s);

@@ -24,13 +24,6 @@ bool canOpen(const char* name) {
     return true;
 }
 
-void show(const char* name) {
-    if (state.seams.viewFile)
-        state.seams.viewFile(name);
-    else
-        viewFile(name);
-}
-
 }  // namespace
 
 int findSlide(int16_t number) {
@@ -67,7 +60,7 @@ void runSlideShow() {
                 // A slide that cannot be opened is passed over; the previous one keeps its time.
                 if (canOpen(name)) {
                     display::screenWriter.pictureComplete = 0;
-                    show(name);
+                    openPicture(name);
                     if (display::screenWriter.pictureComplete) completedThisRound = true;
                     // Milliseconds, so the pause is whole from the moment the picture was complete.
                     picture.pictureDoneTime = g.keyWasPressed ? 0 : std::max<uint32_t>(pc::millis(), 1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "display/card_driver.h"
+#include "display/display_state.h"
 #include "display/screen_writer.h"
 #include "filelist/file_list.h"
 #include "platform/console.h"
@@ -13,7 +14,9 @@
 #include "settings/dos_print.h"
 #include "settings/keyboard.h"
 #include "settings/settings.h"
+#include "sources/decode_session.h"
 #include "viewer/file_screen.h"
+#include "viewer/picture.h"
 #include "viewer/viewer.h"
 
 namespace viewer {
@@ -21,12 +24,6 @@ namespace viewer {
 State state;
 
 namespace {
-
-// Until picture viewing exists a picture is only looked for; nothing is shown.
-void checkPictureExists(const char* name) {
-    std::string path = settings::state.currentPath + name;
-    if (pc::DosFile* f = pc::fileOpen(path.c_str(), "rb")) pc::fileClose(f);
-}
 
 // The screen writer's line buffer is the one Lbuffer: sized for the widest line of the mode list
 // in use (at least 2400 bytes), again whenever a configuration has been loaded.
@@ -59,9 +56,26 @@ void printBanner() {
 }  // namespace
 
 void resetState() {
-    Seams seams = state.seams;
     state = State{};
-    state.seams = seams;
+    fileScreen = {};
+    resetPictureViewing();
+}
+
+void resetProgram() {
+    settings::resetState();
+    display::resetState();
+    sources::resetState();
+    filelist::resetState();
+    // The list reads picture sizes through picture viewing, which lies above it.
+    filelist::state.hooks.readPictureSize = readPictureSize;
+    resetState();
+}
+
+void openPicture(const char* name) {
+    if (state.seams.viewFile)
+        state.seams.viewFile(name);
+    else
+        viewFile(name);
 }
 
 void setupTextScreen() {
@@ -127,24 +141,15 @@ void closeDown() {
 void signal_catcher(int signal) {
     closeDown();
     settings::dosPrintf("Severe exit from signal_catcher\n");
-    if (state.seams.abandonPicture) state.seams.abandonPicture();
+    abandonPicture();
     pc::exitProgram(signal);
 }
 
 int programMain(int argc, char** argv) {
-    settings::resetState();
-    filelist::resetState();
-    resetState();
-    if (!state.seams.viewFile) state.seams.viewFile = checkPictureExists;
-
-    // 1-2: no graphics mode yet; the screen writer's line buffer.
-    display::screenState.currentModeIndex = -1;
+    // No graphics mode yet, the decoder's start-up values, no name or title override.
+    resetProgram();
+    // The screen writer's line buffer.
     if (!sizeLbuffer()) failLbuffer();
-    // 3: decoder start-up values.
-    if (state.seams.setJpegInputBufferSize) state.seams.setJpegInputBufferSize(8192);
-    if (state.seams.resetPictureState) state.seams.resetPictureState();
-    state.nameOverride.clear();
-    state.titleOverride.clear();
     // 4-5.
     display::saveTextMode();
     settings::state.vs.clearMasks();

@@ -263,15 +263,6 @@ void linkSession(Decoding& d) {
     sources::globals.rowOrder = sources::RowOrder::topDown;
 }
 
-void abandonPicture() {
-    Decoding& d = decoding();
-    if (d.services.releaseAll && d.session.services) d.services.releaseAll(d.session);
-}
-
-bool readPictureSizeHook(const char* name, int16_t* width, int16_t* height) {
-    return readPictureSize(name, width, height);
-}
-
 void loadSavedColours() {
     std::string name = picture.pictureName;
     pc::DosFile* f = pc::fileOpen((settings::state.currentPath + filelist::kListFileName).c_str(), "rb");
@@ -292,6 +283,19 @@ void loadSavedColours() {
 }  // namespace
 
 DecodeSession& session() { return decoding().session; }
+
+void abandonPicture() {
+    Decoding& d = decoding();
+    if (d.services.releaseAll && d.session.services) d.services.releaseAll(d.session);
+}
+
+void resetPictureViewing() {
+    // The decode records are linked afresh for every picture and every header read; only the
+    // picture's own record and the kept rows carry anything from one picture to the next.
+    picture = PictureState{};
+    picture.modeCandidates.fill(kNoCandidate);
+    keptRowStore.attach(nullptr, nullptr);
+}
 
 // ---- viewFile ---------------------------------------------------------------------------------
 void viewFile(const char* name) {
@@ -358,8 +362,10 @@ bool readPictureSize(const char* name, int16_t* width, int16_t* height) {
         picture.failing = failing;
         return false;
     }
-    // The kind is not known before the first byte: every header is read through the small buffer.
+    // The kind is not known before the first byte: every header is read through the small buffer,
+    // the JPEG decoder's included (a header sits at the start; most of a big file is never read).
     pc::fileSetBuffer(f, size_t(std::clamp<int>(vs().readBufferKB, 1, 64)) * 1024);
+    sources::setJpegInputBufferSize(sources::kJpegListBufferBytes);
     sources::DosInput input(f);
     own.session.input = &input;
     bool ok = true;
@@ -373,21 +379,11 @@ bool readPictureSize(const char* name, int16_t* width, int16_t* height) {
     } catch (const sources::DecodeFailure&) {
         ok = false;
     }
+    sources::setJpegInputBufferSize(sources::kJpegViewBufferBytes);
     own.session.input = nullptr;
     pc::fileClose(f);
     picture.failing = failing;
     return ok;
-}
-
-void installPictureViewing() {
-    state.seams.viewFile = viewFile;
-    state.seams.setJpegInputBufferSize = sources::setJpegInputBufferSize;
-    state.seams.abandonPicture = abandonPicture;
-    filelist::state.hooks.readPictureSize = readPictureSizeHook;
-    // Header reads during a scan go through the small JPEG input buffer.
-    filelist::state.hooks.prepareHeaderReads = [] { sources::setJpegInputBufferSize(sources::kJpegListBufferBytes); };
-    filelist::state.hooks.restoreAfterHeaderReads = [] { sources::setJpegInputBufferSize(sources::kJpegViewBufferBytes); };
-    filelist::state.hooks.readDescriptions = filelist::readDescriptions;
 }
 
 // ---- selectOutput -------------------------------------------------------------------------------
@@ -483,22 +479,21 @@ void computeShrink(int slot) {
     g.shrink = std::clamp<int32_t>(std::max(factor(g.pictureHeight, m.height), factor(g.pictureWidth, m.width)), 1, 7);
 }
 
-void selectOutput(DecodeSession& s) {
+namespace {
+
+// The mode comes first, since everything after depends on its depth: the picture's size goes into
+// the view, the candidates are the used slots that can show it, the best one is picked (again
+// after the shrink it asks for), the video-mode menu may change it, and a locked height has the
+// last word. Returns the chosen slot.
+int chooseMode(DecodeSession& s) {
     auto& g = display::viewGeometry;
-    auto& w = display::screenWriter;
-    // 1.
     g.pictureWidth = int32_t(s.width);
     g.centreX = g.pictureWidth / 2;
     g.pictureHeight = int32_t(s.height);
     g.centreY = g.pictureHeight / 2;
     g.shrink = 1;
-    w.pictureComplete = 0;
+    display::screenWriter.pictureComplete = 0;
     if (s.sourceColorSpace == ColorSpace::grey) s.outColorSpace = ColorSpace::grey;
-    // 2.
-    s.ops->startPicture = startPicture;
-    s.ops->setColormap = setColormap;
-    s.ops->endPicture = endPicture;
-    // 3.
     buildModeCandidates(s);
     picture.candidateCursor = int16_t(pickBestMode());
     picture.chosenSlot = picture.modeCandidates[size_t(picture.candidateCursor)];
@@ -506,58 +501,78 @@ void selectOutput(DecodeSession& s) {
     computeShrink(picture.chosenSlot);
     picture.candidateCursor = int16_t(pickBestMode());
     picture.chosenSlot = picture.modeCandidates[size_t(picture.candidateCursor)];
-    // 4.
     picture.lastMenuKey = 0;
     videoModeMenu(s);
-    // 5: the last candidate of the locked height wins; shrink and keepRows stay.
+    // The last candidate of the locked height wins; shrink and keepRows stay.
     if (vs().lockedHeight != -1)
         for (int16_t slot : picture.modeCandidates)
             if (slot != kNoCandidate && slotMode(slot).height == vs().lockedHeight) picture.chosenSlot = slot;
     settings::state.currentShrink = int16_t(g.shrink);
-    // 6.
+    return picture.chosenSlot;
+}
+
+// The decoder delivers what the mode's depth takes: colour indices from the quantizer in palette
+// modes (a JPEG in 16 colours is quantized from RGB), the settings' dithering, smoothing and
+// grey, and the conversion's choices (depth, quality, and whether saved colours must be shown).
+void setDecoderOptions(DecodeSession& s, int depth) {
+    const bool jpeg = isJpeg();
     s.quantize = 0;
     s.twoPass = 0;
     s.dither = vs().has(settings::dithering) ? 1 : 0;
     s.blockSmoothing = vs().has(settings::jpegSmoothing) ? 1 : 0;
-    if (vs().has(settings::grayscale) && isJpeg()) s.outColorSpace = ColorSpace::grey;
-    const int depth = slotMode(picture.chosenSlot).depth;
+    if (vs().has(settings::grayscale) && jpeg) s.outColorSpace = ColorSpace::grey;
+    if (depth == display::depth4 && jpeg && s.outColorSpace != ColorSpace::grey) {
+        s.outColorSpace = ColorSpace::rgb;
+        s.quantize = 1;
+        s.colorCount = 16;
+        s.twoPass = vs().has(settings::twoPassQuantizer) ? 1 : 0;
+    }
+    if (depth == display::depth8 && s.outColorSpace != ColorSpace::grey) {
+        s.quantize = 1;
+        s.twoPass = vs().has(settings::twoPassQuantizer) ? 1 : 0;
+        s.colorCount = 256;
+    }
+    auto& j = sources::jpegDisplay;
+    j.depth = sources::DisplayDepth(depth);
+    j.highQuality = vs().has(settings::highQuality);
+    j.recordFound = picture.listRecordFound != 0;
+    const display::PaletteState& p = display::palette;
+    j.recordAdjusts = p.offset1 || p.offset2 || p.offset3 || p.contrast || p.brightness;
+}
+
+// The delivered rows reach the screen: the sink operations take over the picture's start, colour
+// map and end, the screen writer gets the mode's depth, its settings and the kept rows, and the
+// row operation (with a grey colour map where the picture brings none) matches the depth. The
+// JPEG conversion writes its rows itself, through jpegDisplay.
+void connectScreen(DecodeSession& s, int depth) {
+    auto& g = display::viewGeometry;
+    auto& w = display::screenWriter;
+    s.ops->startPicture = startPicture;
+    s.ops->setColormap = setColormap;
+    s.ops->endPicture = endPicture;
     display::screenState.currentDepth = int16_t(depth);
     w.redFirst = settings::state.vs.has(settings::redFirst);
     w.useBuffer = vs().has(settings::useBuffer);
     w.adjustRows = picture.listRecordFound != 0;
     display::computeViewGeometry();
-    // 7.
     const uint32_t bpp = uint32_t(std::max(display::bytesPerPixel(depth), 1));
     sources::ImageArray* array = s.services->requestImageArray(
         s, uint32_t(g.pictureWidth) * bpp, w.keepRows ? uint32_t(g.pictureHeight) : 1u, 1);
     keptRowStore.attach(&s, array);
     w.keptRows = &keptRowStore;
     w.keptRowCounter = 0;
-    // The JPEG conversion writes its rows itself; it sees the screen through jpegDisplay.
     auto& j = sources::jpegDisplay;
-    j.depth = sources::DisplayDepth(depth);
     j.redFirst = w.redFirst;
-    j.highQuality = vs().has(settings::highQuality);
-    j.recordFound = picture.listRecordFound != 0;
-    const display::PaletteState& p = display::palette;
-    j.recordAdjusts = p.offset1 || p.offset2 || p.offset3 || p.contrast || p.brightness;
     j.keepRows = w.keepRows;
     j.keptRows = array;
     j.keptRowCounter = &w.keptRowCounter;
     j.Lbuffer = nullptr;
     j.writeRow = jpegWriteRow;
     j.adjustColour = jpegAdjust;
-    // 8.
     const bool jpeg = isJpeg();
     switch (depth) {
         case display::depth4:
             s.ops->writeRows = writeIndexRowsOp;
-            if (jpeg && s.outColorSpace != ColorSpace::grey) {
-                s.outColorSpace = ColorSpace::rgb;
-                s.quantize = 1;
-                s.colorCount = 16;
-                s.twoPass = vs().has(settings::twoPassQuantizer) ? 1 : 0;
-            }
             for (int i = 0; i < 256; ++i) w.fourBitTable[i] = uint8_t(i);
             if (!s.hasColormap && (!s.quantize || !jpeg)) makeGreyColormap(s, 16);
             if (vs().has(settings::previewMenu) && !s.hasColormap) pc::cputs("quantizing down to 16 colors\r\n");
@@ -565,15 +580,9 @@ void selectOutput(DecodeSession& s) {
             break;
         case display::depth8:
             s.ops->writeRows = writeIndexRowsOp;
-            if (s.outColorSpace == ColorSpace::grey) {
-                if (jpeg) {
-                    makeGreyColormap(s, 256);
-                    s.ops->writeRows = writeNoRowsOp;
-                }
-            } else {
-                s.quantize = 1;
-                s.twoPass = vs().has(settings::twoPassQuantizer) ? 1 : 0;
-                s.colorCount = 256;
+            if (s.outColorSpace == ColorSpace::grey && jpeg) {
+                makeGreyColormap(s, 256);
+                s.ops->writeRows = writeNoRowsOp;
             }
             if (!s.hasColormap && !jpeg) makeGreyColormap(s, 256);
             if (vs().has(settings::previewMenu) && !s.hasColormap) pc::cputs("quantizing down to 256 colors\r\n");
@@ -582,6 +591,14 @@ void selectOutput(DecodeSession& s) {
             s.ops->writeRows = jpeg ? writeNoRowsOp : writeColourRowsOp;
             break;
     }
+}
+
+}  // namespace
+
+void selectOutput(DecodeSession& s) {
+    const int depth = slotMode(chooseMode(s)).depth;
+    setDecoderOptions(s, depth);
+    connectScreen(s, depth);
 }
 
 // ---- ScreenSink -------------------------------------------------------------------------------

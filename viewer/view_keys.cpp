@@ -1,6 +1,7 @@
 // endPicture: finishes the picture on the screen, then reads view keys until the user leaves it.
-// Each key's handler only changes values and says what it changed (pan, geometry, colour); the
-// loop then recomputes the view once, reprograms or rewrites the colours once and redraws once.
+// The keys are a table of bindings (key, handler, argument). A handler only changes values and
+// says what it changed (pan, geometry, colour); the loop then recomputes the view once,
+// reprograms or rewrites the colours once and redraws once.
 #include <algorithm>
 
 #include "display/card_driver.h"
@@ -30,9 +31,6 @@ constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00
 bool keeping() { return display::screenWriter.keepRows; }
 bool modeSteppingAllowed() { return vs().lockedHeight == -1 && !vs().has(settings::lockModeForShrink); }
 
-// Step of the current key: (m x visibleRows) / 16, in 32 bits.
-int32_t panStep = 0;
-
 // Moves a centre by `step` towards an edge; at the edge it stops there and the redraw runs whole.
 unsigned pan(int32_t& centre, int32_t half, int32_t extent, int32_t step, bool towardsStart) {
     if (!keeping()) return changedNothing;
@@ -61,6 +59,9 @@ unsigned setOffset(int16_t& value, int to) {
     value = int16_t(to);
     return value != before ? unsigned(changedColour) : unsigned(changedNothing);
 }
+
+// An offset moved by `step` x m, or back to 0 when the step is 0.
+unsigned stepOffset(int16_t& value, int step, int m) { return setOffset(value, step ? value + step * m : 0); }
 
 // The nearest used slot of the chosen slot's depth before (direction -1) or after (+1) it.
 int neighbourSlot(int direction) {
@@ -156,8 +157,6 @@ display::ShownAdjustment keptAdjustment() {
             picture.keptOffset[2]};
 }
 
-display::ShownAdjustment shown;
-
 bool fullColour() { return display::screenState.currentDepth >= display::depth15; }
 
 display::RowPlacement placement() {
@@ -177,58 +176,108 @@ void redrawAdjusted() {
     display::redrawPicture(placement(), adjusted);
 }
 
+// ---- The bindings ------------------------------------------------------------------------------
+// A handler takes its binding's argument and the step multiplier m (the last of F1..F10 pressed)
+// and returns what it changed.
+using ViewKeyHandler = unsigned (*)(int argument, int m);
+
+struct ViewKeyBinding {
+    uint16_t key;
+    ViewKeyHandler handler;
+    int argument;
+};
+
+// N, P and Enter leave in their direction for the viewing run.
+unsigned leaveTowards(int direction, int) {
+    sources::globals.viewDirection = int16_t(direction);
+    return leavePicture;
+}
+// Esc leaves the direction as it was: the run stops.
+unsigned leaveRun(int, int) { return leavePicture; }
+
+unsigned saveKey(int, int) {
+    saveSettings();
+    return changedNothing;
+}
+
+unsigned forgetKey(int, int) {
+    filelist::removeListRecords(picture.pictureName.c_str());
+    return changedNothing;
+}
+
+unsigned resetColoursKey(int, int) {
+    auto& p = pal();
+    p.brightness = p.contrast = p.offset1 = p.offset2 = p.offset3 = 0;
+    return refresh() | changedColour;
+}
+
+unsigned refreshKey(int, int) { return refresh(); }
+
+enum PanDirection { panUp, panDown, panLeft, panRight };
+
+// Both directions step by m sixteenths of the visible rows, in 32 bits.
+unsigned panKey(int direction, int m) {
+    auto& g = geo();
+    const int32_t step = int32_t((int64_t(m) * g.visibleRows) / 16);
+    const int32_t halfRows = g.visibleRows / 2, halfColumns = g.visibleColumns / 2;
+    switch (direction) {
+        case panUp: return pan(g.centreY, halfRows, g.pictureHeight, step, true);
+        case panDown: return pan(g.centreY, halfRows, g.pictureHeight, step, false);
+        case panLeft: return pan(g.centreX, halfColumns, g.pictureWidth, step, true);
+        default: return pan(g.centreX, halfColumns, g.pictureWidth, step, false);
+    }
+}
+
+unsigned brightnessKey(int step, int m) { return limitedAdd(pal().brightness, step * m); }
+unsigned contrastKey(int step, int m) { return limitedAdd(pal().contrast, step * m); }
+unsigned offset1Key(int step, int m) { return stepOffset(pal().offset1, step, m); }
+unsigned offset2Key(int step, int m) { return stepOffset(pal().offset2, step, m); }
+unsigned offset3Key(int step, int m) { return stepOffset(pal().offset3, step, m); }
+unsigned zoomInKey(int, int) { return zoomIn(); }
+unsigned zoomOutKey(int, int) { return zoomOut(); }
+
+// The numeric keypad's columns move the three offsets: up a row adds, down subtracts, the middle
+// row puts the offset back to 0.
+constexpr ViewKeyBinding kViewKeys[] = {
+    {settings::kKeyEnter, leaveTowards, +1},
+    {'N', leaveTowards, +1},
+    {'n', leaveTowards, +1},
+    {'P', leaveTowards, -1},
+    {'p', leaveTowards, -1},
+    {settings::kKeyEsc, leaveRun, 0},
+    {'S', saveKey, 0},
+    {'s', saveKey, 0},
+    {'D', forgetKey, 0},
+    {'d', forgetKey, 0},
+    {'R', resetColoursKey, 0},
+    {'r', refreshKey, 0},
+    {kUp, panKey, panUp},
+    {kDown, panKey, panDown},
+    {kLeft, panKey, panLeft},
+    {kRight, panKey, panRight},
+    {kPgUp, brightnessKey, +1},
+    {kPgDn, brightnessKey, -1},
+    {kHome, contrastKey, +4},
+    {kEnd, contrastKey, -4},
+    {'7', offset1Key, +4},
+    {'1', offset1Key, -4},
+    {'4', offset1Key, 0},
+    {'8', offset2Key, +4},
+    {'2', offset2Key, -4},
+    {'5', offset2Key, 0},
+    {'9', offset3Key, +4},
+    {'3', offset3Key, -4},
+    {'6', offset3Key, 0},
+    {'+', zoomInKey, 0},
+    {'-', zoomOutKey, 0},
+};
+
 }  // namespace
 
 unsigned actOnViewKey(uint16_t key, int m) {
-    auto& g = geo();
-    auto& p = pal();
-    const int32_t halfRows = g.visibleRows / 2, halfColumns = g.visibleColumns / 2;
-    switch (key) {
-        case settings::kKeyEnter:
-        case 'N':
-        case 'n':
-            sources::globals.viewDirection = 1;
-            return leavePicture;
-        case 'P':
-        case 'p':
-            sources::globals.viewDirection = -1;
-            return leavePicture;
-        case settings::kKeyEsc:
-            return leavePicture;
-        case 'S':
-        case 's':
-            saveSettings();
-            return changedNothing;
-        case 'D':
-        case 'd':
-            filelist::removeListRecords(picture.pictureName.c_str());
-            return changedNothing;
-        case 'R':
-            p.brightness = p.contrast = p.offset1 = p.offset2 = p.offset3 = 0;
-            return refresh() | changedColour;
-        case 'r':
-            return refresh();
-        case kUp: return pan(g.centreY, halfRows, g.pictureHeight, panStep, true);
-        case kDown: return pan(g.centreY, halfRows, g.pictureHeight, panStep, false);
-        case kLeft: return pan(g.centreX, halfColumns, g.pictureWidth, panStep, true);
-        case kRight: return pan(g.centreX, halfColumns, g.pictureWidth, panStep, false);
-        case kPgUp: return limitedAdd(p.brightness, m);
-        case kPgDn: return limitedAdd(p.brightness, -m);
-        case kHome: return limitedAdd(p.contrast, 4 * m);
-        case kEnd: return limitedAdd(p.contrast, -4 * m);
-        case '7': return setOffset(p.offset1, p.offset1 + 4 * m);
-        case '1': return setOffset(p.offset1, p.offset1 - 4 * m);
-        case '4': return setOffset(p.offset1, 0);
-        case '8': return setOffset(p.offset2, p.offset2 + 4 * m);
-        case '2': return setOffset(p.offset2, p.offset2 - 4 * m);
-        case '5': return setOffset(p.offset2, 0);
-        case '9': return setOffset(p.offset3, p.offset3 + 4 * m);
-        case '3': return setOffset(p.offset3, p.offset3 - 4 * m);
-        case '6': return setOffset(p.offset3, 0);
-        case '+': return zoomIn();
-        case '-': return zoomOut();
-        default: return changedNothing;
-    }
+    for (const ViewKeyBinding& b : kViewKeys)
+        if (b.key == key) return b.handler(b.argument, m);
+    return changedNothing;
 }
 
 void endPicture(sources::DecodeSession&) {
@@ -238,7 +287,8 @@ void endPicture(sources::DecodeSession&) {
     w.pictureComplete = 1;
     picture.pictureNearFree = pc::coreLeft();
     picture.pictureFarFree = pc::farCoreLeft();
-    shown = keptAdjustment();
+    // The adjustment the screen shows: at first the kept rows', then each rewrite's.
+    display::ShownAdjustment shown = keptAdjustment();
     // 2.
     if (vs().has(settings::useBuffer)) {
         waitSlidePause();
@@ -258,7 +308,6 @@ void endPicture(sources::DecodeSession&) {
         w.redrawInterruptible = 1;
         uint16_t key = settings::readKey();
         if (key >= kF1 && key <= kF10 && (key & 0xFF) == 0) m = (key >> 8) - (kF1 >> 8) + 1;
-        panStep = int32_t((int64_t(m) * g.visibleRows) / 16);
         unsigned changed = actOnViewKey(key, m);
         if (changed & leavePicture) return;
         if (changed & changedGeometry) w.redrawInterruptible = 0;

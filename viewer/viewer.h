@@ -1,8 +1,6 @@
 // The viewer's shell: start-up, the command line and response files, the text screen, and the
-// one way out (closeDown). The run-time state lives in `viewer::state`.
-//
-// Picture viewing is reached through `seams`, so this part runs (and is tested) without it; it is
-// plugged in where it is built.
+// one way out (closeDown). The run-time state lives in `viewer::state`; resetProgram puts every
+// module record of the program back to its start-up value.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +26,9 @@ struct ListLayout {
 };
 
 struct Seams {
-    // Shows one picture of the current path. Until picture viewing exists, the default only
-    // checks that the file can be opened.
+    // A test puts a recorder here to see which pictures the file screen, the command line and the
+    // slide show open; unset, viewFile shows them.
     void (*viewFile)(const char* name) = nullptr;
-    // Start-up value of the JPEG decoder's input buffer (8192 bytes).
-    void (*setJpegInputBufferSize)(size_t bytes) = nullptr;
-    // Clears the per-picture memory counters and the interlace row map at start-up.
-    void (*resetPictureState)() = nullptr;
-    // signal_catcher's clean-up of the decoder: message level 0 and the picture pool released.
-    void (*abandonPicture)() = nullptr;
 };
 
 struct State {
@@ -49,8 +41,15 @@ struct State {
 
 extern State state;
 
-// Start-up value of everything this module keeps (the seams stay as installed).
+// Start-up value of everything this module keeps: the shell's state, the file screen, the picture
+// and the picture viewing records.
 void resetState();
+// Every module record of the program as at start-up, in one list: programMain starts here, and so
+// does every test fixture that runs the viewer's code.
+void resetProgram();
+
+// Shows one picture of the current path (viewFile, or the test's recorder).
+void openPicture(const char* name);
 
 // The program's entry after the host runner: returns the exit code (or ends through
 // pc::exitProgram).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/card_driver.h"
+#include "display/display_state.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/ports.h"
@@ -57,8 +58,7 @@ protected:
         cfg.virtualClock = true;
         machine = std::make_unique<pc::Machine>(cfg);
         pc::Machine::install(machine.get());
-        display::cardDriver = {};
-        display::screenState = {};
+        display::resetState();
         BiosRecorder::start();
     }
     void SetUp() override { boot(); }

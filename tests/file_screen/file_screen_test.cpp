@@ -57,13 +57,8 @@ class FileScreen : public InProcess {
 protected:
     void SetUp() override {
         InProcess::SetUp();
-        saved_ = viewer::state.seams;
         shown.clear();
         directions.clear();
-    }
-    void TearDown() override {
-        viewer::state.seams = saved_;
-        InProcess::TearDown();
     }
     // glimt.cfg with names only (no picture sizes, drives, directories, descriptions), then `tweak`.
     void configure(const std::function<void(settings::ViewerSettings&)>& tweak = nullptr) {
@@ -90,14 +85,11 @@ protected:
         frontend_.keys.assign(keys.begin(), keys.end());
         viewer::fileSelectionScreen();
     }
-    // The real picture viewing instead of the stand-in.
-    static void installPictures() { viewer::installPictureViewing(); }
     static int16_t cursor() { return viewer::fileScreen.cursor; }
     static int16_t first() { return filelist::state.firstVisible; }
     static std::string entry(int i) { return filelist::state.list[i].name; }
     std::string screen() const { return screenText(lastScreen()); }
 
-    viewer::Seams saved_;
 };
 
 TEST_F(FileScreen, ListGeometry) {
@@ -164,7 +156,6 @@ TEST_F(FileScreen, EntryTextsAndColours) {
     put("sub/a.gif", std::vector<uint8_t>(3000, 0));  // not a GIF: its size is 1 x 1
     put("sub/b.gif", {});
     std::ofstream(base_ / "c" / "sub" / "DESCRIPT.ION") << "b.gif Forty characters of words, far too long\r\n";
-    installPictures();  // the scan's description reader
     boot("C:\\SUB\\");
     viewer::state.seams.viewFile = recordViewFile;
     frontend_.keys = {kSpace};
@@ -519,7 +510,6 @@ TEST_F(FileScreen, NoListOnADirectoryOrAnEmptyListEndsInsteadOfLooping) {
 
 TEST_F(FileScreen, AFileThatVanishedBeforeEnterEndsTheRunAndTheListComesBack) {
     configure();
-    installPictures();
     files(2);
     boot();
     frontend_.keys = {kEnter};
@@ -534,7 +524,6 @@ TEST_F(FileScreen, AFileThatVanishedBeforeEnterEndsTheRunAndTheListComesBack) {
 
 TEST_F(FileScreen, RealPicturesEnterNAndBackToTheList) {
     configure([](settings::ViewerSettings& v) { v.masks[1] = "*.ppm"; });
-    installPictures();
     put("a.gif", tools::writeGifFromRgb(gradient(64, 48)));
     put("b.ppm", tools::writePpm(gradient(80, 60)));
     put("c.gif", tools::writeGifFromRgb(gradient(32, 32)));

@@ -4,6 +4,7 @@
 
 #include "sources/colour_convert.h"
 #include "sources/picture_pool.h"
+#include "tests/common/vector_paths.h"
 
 using namespace sources;
 
@@ -118,7 +119,14 @@ TEST(DirectPacking, AdjustmentLandsOnRedInBothOrdersAndNeverInHalfChroma) {
 
 // The half-chroma forms equal the normal forms on chroma replicated over 2x2 blocks, odd widths
 // included (the last pixel uses chroma sample (width - 1) / 2).
-TEST(HalfChroma, EqualsNormalFormOnReplicatedChroma) {
+// Run on every vector path the processor has: the 16-pixel loops must give the tables' values.
+class ConversionPathTest : public ::testing::TestWithParam<pc::VectorPath> {
+protected:
+    testpaths::UseVectorPath path{GetParam()};
+};
+GLIMT_ON_EVERY_VECTOR_PATH(ConversionPathTest);
+
+TEST_P(ConversionPathTest, HalfChromaEqualsNormalFormOnReplicatedChroma) {
     Tables t;
     for (uint32_t width : {1u, 2u, 7u, 16u}) {
         std::vector<uint8_t> y(width), cbHalf((width + 1) / 2), crHalf((width + 1) / 2), cbFull(width), crFull(width);
@@ -223,7 +231,7 @@ TEST(ChooseConversion, RecordWithAnAdjustmentTakesTheFullDirectForm) {
 
 // Every pairing of Y with each table index, in every layout and pixel format, gives the table
 // value and the same clamp (long rows take the 16-pixel vector loops; the lengths leave tails).
-TEST(DirectPacking, LongRowsGiveTheTableValuesForEveryPairing) {
+TEST_P(ConversionPathTest, LongRowsGiveTheTableValuesForEveryPairing) {
     Tables t;
     std::vector<uint8_t> y, cb, cr;
     // Y runs fastest, so each aligned pair of pixels shares its chroma (the half-chroma rows).

@@ -213,9 +213,7 @@ Result Harness::run(const std::vector<uint8_t>& file) {
     s.keyboard = &keys;
     session = &s;
     sources::setDecodingDefaults(s);
-    sources::globals = {};
-    sources::localKeptRowCounter = 0;
-    sources::jpegDisplay = {};
+    sources::resetState();
     r.ok = sources::runAtRecoveryPoint(
         s,
         [&] {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/card_driver.h"
+#include "display/display_state.h"
 #include "display/palette.h"
 #include "display/screen_writer.h"
 #include "display/view_geometry.h"
@@ -64,12 +65,7 @@ protected:
         cfg.virtualClock = true;
         machine = std::make_unique<pc::Machine>(cfg);
         pc::Machine::install(machine.get());
-        display::cardDriver = {};
-        display::screenState = {};
-        display::viewGeometry = {};
-        display::palette = {};
-        display::screenWriter = {};
-        display::videoBios = pc::int10;
+        display::resetState();
     }
     void SetUp() override { boot("vesa", 4096); }
     void TearDown() override { pc::Machine::install(nullptr); }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "tests/common/vector_paths.h"
 #include "tests/screen_writer/writer_fixture.h"
 
 using namespace display;
@@ -463,7 +464,15 @@ TEST_F(WriterTest, PanPositionOutsideThePictureDrawsNothingAndReadsNothingOutsid
         for (int x = 0; x < 640; x += 5) ASSERT_EQ(pixel(s, x, y), Rgb{}) << x << "," << y;
 }
 
-TEST_F(WriterTest, TwentyFourBitLinesEndOnTheRowsLastByte) {
+// The scaled-line tests run on every vector path the processor has: the vector loops must give
+// the plain loops' bytes and read and write nothing more.
+class WriterPathTest : public WriterTest, public ::testing::WithParamInterface<pc::VectorPath> {
+protected:
+    testpaths::UseVectorPath path{GetParam()};
+};
+GLIMT_ON_EVERY_VECTOR_PATH(WriterPathTest);
+
+TEST_P(WriterPathTest, TwentyFourBitLinesEndOnTheRowsLastByte) {
     // Rows of exactly pictureRowBytes (kept rows have no spare byte): scaled lines must read
     // nothing past them and still end with the last pixel.
     const int zoomSteps[] = {4, 3, 2, 4};
@@ -487,7 +496,7 @@ TEST_F(WriterTest, TwentyFourBitLinesEndOnTheRowsLastByte) {
     }
 }
 
-TEST_F(WriterTest, HalvedAndDoubledLinesOfEveryWidthStayInsideTheRow) {
+TEST_P(WriterPathTest, HalvedAndDoubledLinesOfEveryWidthStayInsideTheRow) {
     // Shrink 2 and zoom x2 go through blocks of several pixels at once and finish the line one
     // pixel at a time; widths around the block sizes put the last block and the tail at every
     // position. Each row is its own allocation of exactly pictureRowBytes, so a read past it is
@@ -554,7 +563,7 @@ TEST(LineBuffer, HoldsTheWidestLineOfTheModeList) {
 // first columns: the line on the screen must be, pixel for pixel, what the plain rule gives
 // (screen column j shows picture column firstColumn + (j / Z) x S), repeated on Z lines, with
 // nothing written before or after the window. Rows are allocations of exactly pictureRowBytes.
-TEST_F(WriterTest, ScaledLinesMatchThePlainRuleInEveryDepth) {
+TEST_P(WriterPathTest, ScaledLinesMatchThePlainRuleInEveryDepth) {
     auto sourceByte = [](int32_t column, int32_t b) { return uint8_t(column * 13 + b * 101 + (column >> 8) * 7 + 1); };
     for (int depth : {depth4, depth8, depth15, depth16, depth24}) {
         for (int16_t screenWidth : {int16_t(0), int16_t(-3)}) {  // the mode's width, then 3 less

@@ -9,6 +9,7 @@
 #include "display/mode_catalogue.h"
 #include "platform/bda.h"
 #include "setup/detect.h"
+#include "setup/setup.h"
 #include "tests/display_hw/hw_support.h"
 
 using namespace display;
@@ -20,9 +21,9 @@ namespace {
 class DetectTest : public MachineTest {
 protected:
     void bootFresh(const std::string& adapter, uint32_t kb) {
+        // The program's records first: boot then puts the BIOS recorder in.
+        setup::resetProgram();
         boot(adapter, kb);
-        detection = {};
-        modeCatalogue = builtInCatalogue();
     }
     void SetUp() override { bootFresh("vga", 256); }
 };

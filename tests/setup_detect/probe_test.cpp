@@ -6,6 +6,7 @@
 #include "display/card_driver.h"
 #include "display/mode_catalogue.h"
 #include "setup/detect.h"
+#include "setup/setup.h"
 #include "tests/display_hw/hw_support.h"
 
 using namespace display;
@@ -17,9 +18,9 @@ namespace {
 class ProbeTest : public MachineTest {
 protected:
     void SetUp() override {
+        // The program's records first: boot then puts the BIOS recorder in.
+        setup::resetProgram();
         MachineTest::SetUp();
-        detection = {};
-        modeCatalogue = builtInCatalogue();
     }
 };
 

@@ -48,10 +48,10 @@ protected:
         MachineTest::SetUp();
         boot();
         machine_->setFrontend(&snap_);
-        setup::resetSession();
+        setup::resetProgram();
     }
     void TearDown() override {
-        setup::resetSession();
+        setup::resetProgram();
         MachineTest::TearDown();
     }
     void type(const std::string& text) {
@@ -391,7 +391,7 @@ TEST_F(SetupScreen, StartUpWithoutConfigurationAsksTheParadiseQuestion) {
     EXPECT_EQ(settings::state.programDirectory, "C:\\");
 
     // "N" runs them: the virtual PC's VESA BIOS answers.
-    setup::resetSession();
+    setup::resetProgram();
     press('n');
     setup::startUp(1, argv);
     EXPECT_TRUE(detection.probed);

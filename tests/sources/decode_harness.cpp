@@ -92,7 +92,7 @@ DecodeResult decodeInput(ByteInput& input, const DecodeOptions& options) {
     session.input = &input;
     session.keyboard = options.keyboard;
     setDecodingDefaults(session);
-    globals = {};
+    sources::resetState();
 
     std::string message;
     result.ok = runAtRecoveryPoint(

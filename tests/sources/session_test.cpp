@@ -171,7 +171,9 @@ TEST(Messages, AFailOperationThatReturnsStillEndsThePicture) {
     sources::PicturePool pool;
     sources::DecodeServices services;
     sources::initDecodeServices(services, pool);
-    static int calls = 0;
+    // Static for the captureless callback: counted afresh on every run of the test.
+    static int calls;
+    calls = 0;
     services.fail = [](sources::DecodeSession&, const char*) { ++calls; };
     sources::DecodeSession s;
     s.services = &services;

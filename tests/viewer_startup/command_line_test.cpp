@@ -42,10 +42,7 @@ protected:
         resetViewer();
     }
     void resetViewer() {
-        settings::resetState();
-        filelist::resetState();
-        viewer::resetState();
-        viewer::state.seams = {};
+        viewer::resetProgram();
         viewer::state.seams.viewFile = recordViewFile;
         viewer::state.configFound = 1;
         settings::state.currentPath = "C:\\WORK\\";
@@ -53,7 +50,7 @@ protected:
         g_shown.clear();
     }
     void TearDown() override {
-        filelist::resetState();
+        viewer::resetProgram();
         MachineTest::TearDown();
     }
     // Runs the arguments as the start-up loop does; returns the exit code when one ended the program.

@@ -79,6 +79,7 @@ protected:
     void TearDown() override {
         pc::Machine::install(nullptr);
         machine_.reset();
+        viewer::resetProgram();
         Viewing::TearDown();
     }
     // Boots after writeConfig: settings as start-up leaves them, the current path `path`.
@@ -91,9 +92,7 @@ protected:
         machine_ = std::make_unique<pc::Machine>(cfg);
         machine_->setFrontend(&frontend_);
         pc::Machine::install(machine_.get());
-        settings::resetState();
-        filelist::resetState();
-        viewer::resetState();
+        viewer::resetProgram();
         settings::state.currentPath = settings::state.startDirectory = "C:\\";
         ASSERT_EQ(settings::loadConfiguration(nullptr), settings::kConfigStandard);
         settings::state.currentPath = path;

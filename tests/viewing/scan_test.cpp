@@ -1,5 +1,5 @@
 // Picture sizes read during a directory scan: silent for broken files (no tone, no message, no
-// wait), the header-read hooks installed, and large segments before the frame header passed over
+// wait), and large segments before the frame header passed over
 // by seeking rather than reading.
 #include <cstdio>
 // clang-format off
@@ -120,7 +120,7 @@ protected:
     void TearDown() override {
         pc::Machine::install(nullptr);
         machine_.reset();
-        filelist::resetState();
+        viewer::resetProgram();
         Viewing::TearDown();
     }
     void boot() {
@@ -140,10 +140,7 @@ protected:
         machine_ = std::make_unique<pc::Machine>(cfg);
         machine_->setFrontend(&frontend_);
         pc::Machine::install(machine_.get());
-        settings::resetState();
-        filelist::resetState();
-        viewer::resetState();
-        viewer::installPictureViewing();
+        viewer::resetProgram();
         settings::state.currentPath = settings::state.startDirectory = "C:\\";
         ASSERT_EQ(settings::loadConfiguration(nullptr), settings::kConfigStandard);
     }
@@ -198,12 +195,6 @@ TEST_F(Scan, BrokenFilesMakeNoSoundAndWaitForNoKey) {
     settings::state.slideMode = 0;
     filelist::scanDirectory();
     EXPECT_EQ(settings::state.slideMode, 0);
-}
-
-TEST_F(Scan, HeaderReadHooksAreInstalled) {
-    boot();
-    EXPECT_NE(filelist::state.hooks.prepareHeaderReads, nullptr);
-    EXPECT_NE(filelist::state.hooks.restoreAfterHeaderReads, nullptr);
 }
 
 // Through the built program: a mask after +initshow scans the directory of broken files.

@@ -88,9 +88,7 @@ protected:
         machine_->setFrontend(&frontend_);
         frontend_.attach(*machine_);
         pc::Machine::install(machine_.get());
-        settings::resetState();
-        filelist::resetState();
-        viewer::resetState();
+        viewer::resetProgram();
         settings::state.currentPath = settings::state.startDirectory = "C:\\";
         ASSERT_EQ(settings::loadConfiguration(nullptr), settings::kConfigStandard);
         display::screenState.currentModeIndex = -1;
