@@ -16,6 +16,7 @@
 
 #include <png.h>
 
+#include "platform/pc.h"
 #include "sources/byte_input.h"
 #include "sources/decode_session.h"
 #include "sources/picture_pool.h"
@@ -41,6 +42,9 @@ struct PngState {
     ImageArray* whole;       // interlaced: the whole picture as libpng delivers it
     bool wholeRead;
     uint32_t nextRow;
+    // The program's exit, reached inside a read: ended from ordinary code after libpng's call.
+    bool exiting;
+    int exitCode;
 };
 
 PngState& state(DecodeSession& s) { return *static_cast<PngState*>(s.sourceState); }
@@ -52,9 +56,14 @@ void readData(png_structp png, png_bytep data, png_size_t length) noexcept {
     size_t n = 0;
     try {
         n = p->session->input->read(data, length);
+    } catch (const pc::ProgramExit& e) {
+        p->exiting = true;
+        p->exitCode = e.code;
     } catch (...) {
         n = 0;  // a failing stream reads as its end
     }
+    // Out of the handler first, so the exception is finished before libpng's frames are left.
+    if (p->exiting) png_longjmp(png, 1);
     if (n != length) {
         p->endOfFile = true;
         png_error(png, "end of file");
@@ -128,6 +137,7 @@ bool guardedReadRow(PngState* p, uint8_t* row) {
 }
 
 [[noreturn]] void raiseFailure(DecodeSession& s, PngState& p) {
+    if (p.exiting) pc::exitProgram(p.exitCode);
     char text[sizeof p.failText];
     std::memcpy(text, p.failText, sizeof text);
     failWith(s, text);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/pc.h"
 #include "tests/common/corpus_manifest.h"
 #include "tests/sources/decode_harness.h"
 
@@ -289,6 +290,56 @@ TEST(PngRoads, RowsStreamAndACutFileEndsWithItsMessage) {
     r = decodeBytes(file);
     EXPECT_EQ(r.message, "Premature EOF in PNG file");
     EXPECT_EQ(r.placedRows.size(), 0u) << "an interlaced file is read whole first";
+}
+
+// An input whose read reaches the program's exit (a signal or the run limit acting at a poll) after
+// a number of bytes, as the DOS stream can.
+class ExitingInput final : public sources::ByteInput {
+public:
+    ExitingInput(const std::vector<uint8_t>& bytes, size_t exitAt) : bytes_(bytes), exitAt_(exitAt) {}
+    int getc() override {
+        uint8_t b;
+        return read(&b, 1) == 1 ? b : -1;
+    }
+    int ungetc(int byte) override {
+        if (pos_ == 0) return -1;
+        --pos_;
+        return byte;
+    }
+    size_t read(uint8_t* dst, size_t n) override {
+        if (pos_ + n > exitAt_) pc::exitProgram(2);
+        n = std::min(n, bytes_.size() - pos_);
+        std::copy_n(bytes_.begin() + long(pos_), n, dst);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+    size_t exitAt_;
+    size_t pos_ = 0;
+};
+
+TEST(PngRoads, TheProgramsExitReachedInAReadEndsTheProgramNotThePicture) {
+    ModernOn on;
+    PngSpec spec;
+    spec.width = 200;
+    spec.height = 300;
+    spec.compression = 0;
+    for (bool interlaced : {false, true}) {
+        spec.interlaced = interlaced;
+        std::vector<uint8_t> file = writePng(spec);
+        for (size_t at : {size_t(20), file.size() / 2}) {
+            SCOPED_TRACE(testing::Message() << "interlaced " << interlaced << ", exit at byte " << at);
+            ExitingInput input(file, at);
+            try {
+                DecodeResult r = decodeInput(input);
+                ADD_FAILURE() << "the picture ended instead: " << r.message;
+            } catch (const pc::ProgramExit& e) {
+                EXPECT_EQ(e.code, 2);
+            }
+        }
+    }
 }
 
 TEST(PngRoads, DamageAndLimits) {
