@@ -50,10 +50,11 @@ display::VideoMode vesa(int w, int h, int depth, int mode, int bytesPerLine) {
 }
 
 void writeConfig(const fs::path& file, int16_t maxFiles, bool fileInfo) {
-    std::vector<display::VideoMode> catalogue = {
-        vesa(640, 480, display::depth8, 0x101, 640), vesa(1024, 768, display::depth8, 0x105, 1024),
-        vesa(640, 480, display::depth24, 0x112, 2048), vesa(1024, 768, display::depth24, 0x118, 3072),
-        {-1, 0, 0, 0, 0, 0, 0}};
+    std::vector<display::VideoMode> catalogue = {vesa(640, 480, display::depth8, 0x101, 640),
+                                                 vesa(1024, 768, display::depth8, 0x105, 1024),
+                                                 vesa(640, 480, display::depth24, 0x112, 2048),
+                                                 vesa(1024, 768, display::depth24, 0x118, 3072),
+                                                 {-1, 0, 0, 0, 0, 0, 0}};
     settings::resetState();
     settings::setSetupDefaults(false);
     auto& v = settings::state.vs;
@@ -306,8 +307,7 @@ bool memoryPart(int pictures) {
 
     const double ratio = two.peakKB > 0 ? double(all.peakKB) / double(two.peakKB) : 0;
     std::printf("  after 2 pictures:   peak %7ld KB  (%.1f s, exit %d)\n", two.peakKB, two.seconds, two.code);
-    std::printf("  after %d pictures: peak %7ld KB  (%.1f s, exit %d)\n", pictures, all.peakKB, all.seconds,
-                all.code);
+    std::printf("  after %d pictures: peak %7ld KB  (%.1f s, exit %d)\n", pictures, all.peakKB, all.seconds, all.code);
     std::printf("  ratio %.3f (limit 1.10)\n", ratio);
     const bool ok = two.code == 1 && all.code == 1 && ratio > 0 && ratio <= 1.10;
     std::printf("  %s\n", ok ? "PASS" : "FAIL");

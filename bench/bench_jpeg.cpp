@@ -108,10 +108,13 @@ double timeOurs(const std::vector<uint8_t>& file) {
         sources::globals = {};
         std::string failure;
         double t0 = now();
-        bool ok = sources::runAtRecoveryPoint(s, [&] {
-            sources::sourceKindOf(s);
-            sources::decodeJpeg(s);
-        }, &failure);
+        bool ok = sources::runAtRecoveryPoint(
+            s,
+            [&] {
+                sources::sourceKindOf(s);
+                sources::decodeJpeg(s);
+            },
+            &failure);
         double t = now() - t0;
         if (!ok) {
             std::printf("    ours refused: %s\n", failure.c_str());

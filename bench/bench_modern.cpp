@@ -7,10 +7,10 @@
 // Prints each figure and the ratios. bench/run_modern builds what it needs and runs this.
 //
 //   bench_modern GLIMT [--runs N] [--keep DIR]
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -151,12 +151,16 @@ void writePng(const std::string& path) {
 bool writeConfig(const std::string& path) {
     using display::VideoMode;
     auto vesa = [](int w, int h, int depth, int mode, int bytesPerLine) {
-        return VideoMode{display::vesa, int16_t(w), int16_t(h), int16_t(depth), 0x4F02, int16_t(mode), int16_t(bytesPerLine)};
+        return VideoMode{display::vesa, int16_t(w),    int16_t(h),           int16_t(depth),
+                         0x4F02,        int16_t(mode), int16_t(bytesPerLine)};
     };
     std::vector<VideoMode> catalogue = {
-        vesa(640, 480, display::depth8, 0x101, 640),     vesa(1024, 768, display::depth8, 0x105, 1024),
-        vesa(640, 480, display::depth16, 0x111, 1280),   vesa(1024, 768, display::depth16, 0x117, 2048),
-        vesa(640, 480, display::depth24, 0x112, 2048),   vesa(1024, 768, display::depth24, 0x118, 3072),
+        vesa(640, 480, display::depth8, 0x101, 640),
+        vesa(1024, 768, display::depth8, 0x105, 1024),
+        vesa(640, 480, display::depth16, 0x111, 1280),
+        vesa(1024, 768, display::depth16, 0x117, 2048),
+        vesa(640, 480, display::depth24, 0x112, 2048),
+        vesa(1024, 768, display::depth24, 0x118, 3072),
         {-1, 0, 0, 0, 0, 0, 0},
     };
     settings::resetState();
@@ -176,7 +180,8 @@ bool writeConfig(const std::string& path) {
     settings::MemorySink sink;
     settings::LeWriter out(sink);
     settings::writeConfiguration(out, catalogue);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(sink.bytes.data()), long(sink.bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(sink.bytes.data()), long(sink.bytes.size()));
     return fs::file_size(path) == sink.bytes.size();
 }
 
@@ -231,10 +236,13 @@ bool timeFirstPass(const std::vector<uint8_t>& file, double& first, double& whol
         pictureHeight = kHeight;
         std::string failure;
         passStart = now();
-        bool ok = sources::runAtRecoveryPoint(s, [&] {
-            sources::sourceKindOf(s);
-            sources::decodeJpeg(s);
-        }, &failure);
+        bool ok = sources::runAtRecoveryPoint(
+            s,
+            [&] {
+                sources::sourceKindOf(s);
+                sources::decodeJpeg(s);
+            },
+            &failure);
         double t = now() - passStart;
         if (!ok || firstPassDone < 0) {
             std::printf("    in-process decode: %s\n", ok ? "no first pass seen" : failure.c_str());
@@ -275,8 +283,10 @@ int main(int argc, char** argv) {
     std::string keep;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--keep" && i + 1 < argc)
+            keep = argv[++i];
     }
     if (argc == 3 && std::string(argv[1]) == "--make") {
         // Run as a child of its own: compressing a progressive picture holds all of it, and the
@@ -286,9 +296,11 @@ int main(int argc, char** argv) {
         writePng((d / "PIC.PNG").string());
         return 0;
     }
-    fs::path dir = keep.empty() ? fs::temp_directory_path() / ("glimt_bench_modern_" + std::to_string(getpid())) : fs::path(keep);
+    fs::path dir =
+        keep.empty() ? fs::temp_directory_path() / ("glimt_bench_modern_" + std::to_string(getpid())) : fs::path(keep);
     fs::create_directories(dir);
-    const std::string jpeg = (dir / "PROG.JPG").string(), png = (dir / "PIC.PNG").string(), cfg = (dir / "GLIMT.CFG").string();
+    const std::string jpeg = (dir / "PROG.JPG").string(), png = (dir / "PIC.PNG").string(),
+                      cfg = (dir / "GLIMT.CFG").string();
     if (!fs::exists(jpeg) || !fs::exists(png)) {
         int savedRuns = runs;
         runs = 1;

@@ -191,10 +191,13 @@ double readWithOurs(const std::string& path, const DecodeLimits& limits) {
     globals = {};
     auto t0 = Clock::now();
     std::string message;
-    bool ok = runAtRecoveryPoint(s, [&] {
-        sourceKindOf(s);
-        decodeOtherSource(s);
-    }, &message);
+    bool ok = runAtRecoveryPoint(
+        s,
+        [&] {
+            sourceKindOf(s);
+            decodeOtherSource(s);
+        },
+        &message);
     double secs = std::chrono::duration<double>(Clock::now() - t0).count();
     std::fclose(f);
     if (!ok) {

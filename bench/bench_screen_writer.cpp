@@ -61,13 +61,13 @@ int main(int argc, char** argv) {
     } depths[] = {{depth8, 8, 0x105}, {depth16, 16, 0x117}, {depth24, 24, 0x118}};
     const Case cases[] = {{"direct", 1, 4}, {"shrink 2", 2, 4}, {"zoom x2", 1, 3}};
 
-    std::printf("%-6s %-9s %10s %12s %10s %12s %10s\n", "depth", "path", "writeRow", "window copy", "ratio",
-                "raw copy", "ratio");
+    std::printf("%-6s %-9s %10s %12s %10s %12s %10s\n", "depth", "path", "writeRow", "window copy", "ratio", "raw copy",
+                "ratio");
     for (const auto& d : depths) {
         const int bpp = bytesPerPixel(d.depth);
         ModeList modes{};
-        modes[0] = {vesa, int16_t(kWidth), int16_t(kHeight), int16_t(d.depth), 0x4F02, int16_t(d.vesaMode),
-                    int16_t(kWidth * bpp)};
+        modes[0] = {vesa,   int16_t(kWidth),     int16_t(kHeight),     int16_t(d.depth),
+                    0x4F02, int16_t(d.vesaMode), int16_t(kWidth * bpp)};
         sizeLineBuffer(modes);
         screenState = {};
         viewGeometry = {};
@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
                 lineOffsets.push_back(uint32_t(y) * cardDriver.lineStride + uint32_t(g.screenX0) * bpp);
             const uint32_t lineBytes = uint32_t(g.screenRowBytes);
             // Each line copies its own part of the picture, so both sides read memory alike.
-            auto sourceOf = [&](size_t line) { return picture.data() + (line * lineBytes) % (picture.size() - lineBytes); };
+            auto sourceOf = [&](size_t line) {
+                return picture.data() + (line * lineBytes) % (picture.size() - lineBytes);
+            };
 
             double window = bestSeconds(runs, [&] {
                 for (size_t line = 0; line < lineOffsets.size(); ++line) {

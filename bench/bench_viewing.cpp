@@ -45,8 +45,7 @@ struct Usage {
 };
 
 double seconds(const rusage& u) {
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 long long writtenBytes(pid_t pid) {
@@ -169,8 +168,7 @@ int main(int argc, char** argv) {
         } else if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%ux%u", &width, &height) == 2) {
             ++i;
         } else {
-            std::fprintf(stderr,
-                         "usage: bench_viewing [--pictures N] [--size WxH] [--runs R] [--jpegmem V]\n");
+            std::fprintf(stderr, "usage: bench_viewing [--pictures N] [--size WxH] [--runs R] [--jpegmem V]\n");
             return 2;
         }
     }
@@ -188,8 +186,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < pictures; ++i) {
         std::vector<uint8_t> v = photoLike(width, height, uint32_t(i));
         std::string name = "p" + std::to_string(i) + ".jpg";
-        std::ofstream(drive / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(v.data()), long(v.size()));
+        std::ofstream(drive / name, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), long(v.size()));
         names.push_back(name);
     }
 
@@ -197,8 +194,7 @@ int main(int argc, char** argv) {
     // directories that do not exist.
     const fs::path tmpDir = base / (jpegmem.empty() ? "no-such-dir" : "tmp");
     if (!jpegmem.empty()) fs::create_directories(tmpDir);
-    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TMP=" + tmpDir.string(),
-                                            "TEMP=" + tmpDir.string()};
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TMP=" + tmpDir.string(), "TEMP=" + tmpDir.string()};
     if (!jpegmem.empty()) environment.push_back("JPEGMEM=" + jpegmem);
     std::vector<std::string> glimt = {GLIMT_VIEWER_PATH,
                                       "--display=headless",
@@ -245,10 +241,9 @@ int main(int argc, char** argv) {
     }
 
     const double ours = best.seconds / pictures;
-    std::printf(
-        "%d baseline JPEGs of %ux%u (%.1f MP), 800x600 24-bit mode, rows kept, best of %d runs, JPEGMEM %s\n",
-        pictures, width, height, double(width) * height / 1e6, runs,
-        jpegmem.empty() ? "unset" : jpegmem.c_str());
+    std::printf("%d baseline JPEGs of %ux%u (%.1f MP), 800x600 24-bit mode, rows kept, best of %d runs, JPEGMEM %s\n",
+                pictures, width, height, double(width) * height / 1e6, runs,
+                jpegmem.empty() ? "unset" : jpegmem.c_str());
     std::printf("  glimt  %7.3f s per picture (whole run %.3f s), %lld bytes written%s\n", ours, best.seconds,
                 best.writtenBytes, failed ? ", A PICTURE FAILED (error tone)" : "");
     if (djpegOk) {

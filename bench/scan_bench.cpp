@@ -45,12 +45,8 @@ struct Cost {
     double cpu = 0, wall = 0;  // seconds
 };
 
-double seconds(const timeval& t) {
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-double cpuOf(const rusage& u) {
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+double cpuOf(const rusage& u) { return seconds(u.ru_utime) + seconds(u.ru_stime); }
 
 std::vector<uint8_t> readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -58,8 +54,7 @@ std::vector<uint8_t> readFile(const fs::path& p) {
 }
 
 // An APP1 segment of `bytes` payload (at most 65533): the identifier, then `body` padded to size.
-void appendApp1(std::vector<uint8_t>& out, const std::string& id, const std::string& body, char pad,
-                size_t bytes) {
+void appendApp1(std::vector<uint8_t>& out, const std::string& id, const std::string& body, char pad, size_t bytes) {
     bytes = std::min<size_t>(std::max(bytes, id.size() + 1 + body.size()), 65533);
     out.push_back(0xFF);
     out.push_back(0xE1);
@@ -104,11 +99,8 @@ std::vector<uint8_t> withSegments(const std::vector<uint8_t>& photo, int index) 
             appendExif(out, 60000);
             appendXmp(out, 65533, index);
             break;
-        case 1:
-            appendExif(out, 8000);
-            break;
-        default:
-            break;
+        case 1: appendExif(out, 8000); break;
+        default: break;
     }
     out.insert(out.end(), photo.begin() + 2, photo.end());
     return out;

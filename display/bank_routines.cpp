@@ -17,9 +17,7 @@ constexpr uint16_t kSeq = 0x3C4, kGc = 0x3CE, kCrtc = 0x3D4;
 constexpr uint16_t kMiscWrite = 0x3C2, kMiscRead = 0x3CC;
 
 // Indexed register write as one word: index in the low byte, data in the high byte.
-void setReg(uint16_t indexPort, uint8_t index, uint8_t value) {
-    pc::outw(indexPort, uint16_t(index | (value << 8)));
-}
+void setReg(uint16_t indexPort, uint8_t index, uint8_t value) { pc::outw(indexPort, uint16_t(index | (value << 8))); }
 
 uint8_t getReg(uint16_t indexPort, uint8_t index) {
     pc::outb(indexPort, index);
@@ -102,7 +100,7 @@ void ncr(uint16_t bank) {
 
 void paradise(uint16_t bank) {
     uint8_t n = low8(bank);
-    setReg(kGc, 0x0F, 0x05);              // unlock the extended registers
+    setReg(kGc, 0x0F, 0x05);             // unlock the extended registers
     setReg(kGc, 0x09, uint8_t(n << 4));  // 4 KB units
     pc::enableInterrupts();
 }
@@ -110,8 +108,8 @@ void paradise(uint16_t bank) {
 void trident(uint16_t bank) {
     uint8_t n = low8(bank);
     uint8_t v = getReg(kGc, 0x06);
-    setReg(kGc, 0x06, uint8_t(v | 0x04));  // window at A000h, 64 KB long
-    getReg(kSeq, 0x0B);                    // reading the version switches to the new register set
+    setReg(kGc, 0x06, uint8_t(v | 0x04));   // window at A000h, 64 KB long
+    getReg(kSeq, 0x0B);                     // reading the version switches to the new register set
     setReg(kSeq, 0x0E, uint8_t(n ^ 0x02));  // the chip inverts bank bit 1
     pc::enableInterrupts();
 }
@@ -199,16 +197,14 @@ void realtek3106(uint16_t bank) {
     pc::enableInterrupts();
 }
 
-constexpr BankRoutine kRoutines[plainVga] = {
-    aheadA, aheadB, ati,    chipsTech, everex, oakTek, genoa, ncr,  paradise, trident,
-    tseng,  tseng4000, video7, cirrus, compaq, vesa,   s3Chips, speedstar24x, realtek3106};
+constexpr BankRoutine kRoutines[plainVga] = {aheadA, aheadB,   ati,     chipsTech,    everex,     oakTek, genoa,
+                                             ncr,    paradise, trident, tseng,        tseng4000,  video7, cirrus,
+                                             compaq, vesa,     s3Chips, speedstar24x, realtek3106};
 
 }  // namespace
 
 void defaultBankRoutine(uint16_t) { pc::enableInterrupts(); }
 
-BankRoutine bankRoutineFor(int card) {
-    return card >= 0 && card < plainVga ? kRoutines[card] : defaultBankRoutine;
-}
+BankRoutine bankRoutineFor(int card) { return card >= 0 && card < plainVga ? kRoutines[card] : defaultBankRoutine; }
 
 }  // namespace display

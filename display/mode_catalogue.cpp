@@ -219,7 +219,12 @@ constexpr ModeCatalogue kCatalogue = {
     row(realtek3106, 1024, 768, depth8, 0x0028, 0x0000, 1024),
     row(realtek3106, 1280, 1024, depth8, 0x0037, 0x0000, 1280),
     // Free rows for custom modes.
-    kFree, kFree, kFree, kFree, kFree, kFree,
+    kFree,
+    kFree,
+    kFree,
+    kFree,
+    kFree,
+    kFree,
     kClosing,
 };
 

@@ -105,8 +105,7 @@ void fillColourDeltas(const ShownAdjustment& shown) {
     // adjusted value to the nearest step when it is packed again.
     const int32_t m = (depth == depth15 || depth == depth16) ? 3 : 0;
     const int32_t gainChange = p.gain - shown.gain;
-    const int32_t offsetChange[3] = {p.offset1 - shown.offset1, p.offset2 - shown.offset2,
-                                     p.offset3 - shown.offset3};
+    const int32_t offsetChange[3] = {p.offset1 - shown.offset1, p.offset2 - shown.offset2, p.offset3 - shown.offset3};
     for (int32_t w = 0; w < 256; ++w) {
         int32_t base = (w * gainChange) >> 6;
         for (int n = 0; n < 3; ++n) {
@@ -125,8 +124,7 @@ bool inByte(int32_t v) { return v >= 0 && v <= 255; }
 // One packed pixel through the delta tables; it stays as it was when a component would leave 0..255.
 void adjustPixel(uint8_t* px, int depth) {
     if (depth == depth24) {
-        int32_t low = px[0] + delta(0, px[0]), middle = px[1] + delta(1, px[1]),
-                high = px[2] + delta(2, px[2]);
+        int32_t low = px[0] + delta(0, px[0]), middle = px[1] + delta(1, px[1]), high = px[2] + delta(2, px[2]);
         if (inByte(low) && inByte(middle) && inByte(high)) {
             px[0] = uint8_t(low);
             px[1] = uint8_t(middle);

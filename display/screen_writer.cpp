@@ -124,21 +124,21 @@ __attribute__((target("avx2"))) int32_t halveWordsWide(const uint8_t* src, uint8
 // two 12-byte results are joined (24 bytes stored of 32, the rest overwritten by the next step).
 __attribute__((target("avx2"))) int32_t halveTriplesWide(const uint8_t* src, uint8_t* out, size_t readable,
                                                          size_t writable) {
-    const __m256i first = _mm256_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 6,
-                                           7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i second = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, -1, -1, -1, -1, -1,
-                                            -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, -1, -1, -1, -1);
+    const __m256i first = _mm256_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 6, 7, 8,
+                                           12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i second = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, -1, -1, -1, -1, -1, -1, -1,
+                                            -1, -1, -1, -1, -1, -1, 10, 11, 12, -1, -1, -1, -1);
     const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
     int32_t x = 0;
     for (; 6 * size_t(x) + 48 <= readable && 3 * size_t(x) + 32 <= writable; x += 8) {
         const uint8_t* from = src + 6 * size_t(x);
         // Halves: source bytes 0-15 and 24-39, then 8-23 and 32-47.
-        const __m256i a = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 24)), 1);
-        const __m256i b = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32)), 1);
+        const __m256i a =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 24)), 1);
+        const __m256i b =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32)), 1);
         const __m256i both = _mm256_or_si256(_mm256_shuffle_epi8(a, first), _mm256_shuffle_epi8(b, second));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * size_t(x)), _mm256_permutevar8x32_epi32(both, join));
     }
@@ -176,8 +176,7 @@ int32_t halveWords(const uint8_t* src, uint8_t* out, int32_t columns) {
 
 // Four pixels (12 bytes) per step from source bytes 0-23; 16 bytes are stored, the last four
 // overwritten by the next step, so the final steps are left to the caller.
-__attribute__((target("ssse3"))) int32_t halveTriplesShuffled(const uint8_t* src, uint8_t* out,
-                                                              int32_t columns) {
+__attribute__((target("ssse3"))) int32_t halveTriplesShuffled(const uint8_t* src, uint8_t* out, int32_t columns) {
     if (columns <= 0) return 0;
     const size_t readable = halvedSourceBytes(columns, 3);
     const size_t writable = size_t(columns) * 3;
@@ -203,7 +202,7 @@ template <int Bytes, int S>
 void shrinkLine(const uint8_t* src, uint8_t* out, int32_t columns) {
 #ifdef GLIMT_X86_VECTORS
     if constexpr (S == 2) {
-        const int32_t done = Bytes == 1 ? halveBytes(src, out, columns)
+        const int32_t done = Bytes == 1   ? halveBytes(src, out, columns)
                              : Bytes == 2 ? halveWords(src, out, columns)
                                           : halveTriples(src, out, columns);
         src += size_t(done) * S * Bytes;
@@ -217,9 +216,9 @@ void shrinkLine(const uint8_t* src, uint8_t* out, int32_t columns) {
             for (int b = 0; b < Bytes; ++b) out[x * Bytes + b] = src[size_t(x) * S * Bytes + b];
         return;
     }
-    for (int32_t x = 0; x + 1 < columns; ++x) movePixel<Bytes>(src + size_t(x) * S * Bytes, out + size_t(x) * Bytes, false);
-    if (columns > 0)
-        movePixel<Bytes>(src + size_t(columns - 1) * S * Bytes, out + size_t(columns - 1) * Bytes, true);
+    for (int32_t x = 0; x + 1 < columns; ++x)
+        movePixel<Bytes>(src + size_t(x) * S * Bytes, out + size_t(x) * Bytes, false);
+    if (columns > 0) movePixel<Bytes>(src + size_t(columns - 1) * S * Bytes, out + size_t(columns - 1) * Bytes, true);
 }
 
 #ifdef GLIMT_X86_VECTORS
@@ -253,7 +252,8 @@ void zoomLine(const uint8_t* src, uint8_t* out, int32_t columns) {
 #endif
     for (int32_t x = first; x < last; ++x)
         for (int z = 0; z < Z; ++z) movePixel<Bytes>(src + size_t(x) * Bytes, out + size_t(x * Z + z) * Bytes, false);
-    for (int32_t x = last * Z; x < columns; ++x) movePixel<Bytes>(src + size_t(last) * Bytes, out + size_t(x) * Bytes, true);
+    for (int32_t x = last * Z; x < columns; ++x)
+        movePixel<Bytes>(src + size_t(last) * Bytes, out + size_t(x) * Bytes, true);
 }
 
 template <int Bytes>
@@ -277,8 +277,8 @@ void buildPackedLine(const uint8_t* src, uint8_t* out, int32_t columns, int32_t 
                                           shrinkLine<Bytes, 5>,
                                           shrinkLine<Bytes, 6>,
                                           shrinkLine<Bytes, 7>};
-    static constexpr Kernel kZoom[6] = {nullptr, zoomLine<Bytes, 1>, zoomLine<Bytes, 2>,
-                                        zoomLine<Bytes, 3>, zoomLine<Bytes, 4>, zoomLine<Bytes, 5>};
+    static constexpr Kernel kZoom[6] = {
+        nullptr, zoomLine<Bytes, 1>, zoomLine<Bytes, 2>, zoomLine<Bytes, 3>, zoomLine<Bytes, 4>, zoomLine<Bytes, 5>};
     if (Z == 1 && S >= 1 && S <= 7) {
         kShrink[S](src, out, columns);
     } else if (S == 1 && Z >= 1 && Z <= 5) {
@@ -290,8 +290,7 @@ void buildPackedLine(const uint8_t* src, uint8_t* out, int32_t columns, int32_t 
 
 // 4-bit: plane k's bit of each column's colour number goes into accumulator k, leftmost pixel in
 // bit 15; full accumulators are stored high byte first at plane k's part of the buffer.
-void buildPlanarLine(const uint8_t* src, uint8_t* out, int32_t columns, int32_t Z, int32_t S,
-                     uint32_t stride) {
+void buildPlanarLine(const uint8_t* src, uint8_t* out, int32_t columns, int32_t Z, int32_t S, uint32_t stride) {
     const uint8_t* table = screenWriter.fourBitTable;
     uint32_t acc[4] = {0, 0, 0, 0};
     int filled = 0;
@@ -390,19 +389,11 @@ void writeRow(int32_t row, const uint8_t* pixels) {
     }
     uint8_t* line = screenWriter.Lbuffer.data();
     switch (depth) {
-        case depth4:
-            buildPlanarLine(p, line, g.usedWidth, Z, S, cardDriver.lineStride);
-            break;
+        case depth4: buildPlanarLine(p, line, g.usedWidth, Z, S, cardDriver.lineStride); break;
         case depth15:
-        case depth16:
-            buildPackedLine<2>(p, line, g.usedWidth, Z, S);
-            break;
-        case depth24:
-            buildPackedLine<3>(p, line, g.usedWidth, Z, S);
-            break;
-        default:
-            buildPackedLine<1>(p, line, g.usedWidth, Z, S);
-            break;
+        case depth16: buildPackedLine<2>(p, line, g.usedWidth, Z, S); break;
+        case depth24: buildPackedLine<3>(p, line, g.usedWidth, Z, S); break;
+        default: buildPackedLine<1>(p, line, g.usedWidth, Z, S); break;
     }
     for (int32_t i = 0; i < lines; ++i) {
         if (depth == depth4) {
@@ -428,8 +419,7 @@ void writeIndexRows(int n, const uint8_t* const* rows, int32_t& outputRow) {
     }
 }
 
-void packColourRow(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t width,
-                   uint8_t* out) {
+void packColourRow(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t width, uint8_t* out) {
     const int depth = screenState.currentDepth;
     const uint8_t* lowRow = screenWriter.redFirst ? red : blue;
     const uint8_t* highRow = screenWriter.redFirst ? blue : red;
@@ -498,14 +488,10 @@ void writeNoRows(int) {}
 int32_t mapRow(int32_t i, const RowPlacement& placement) {
     const int32_t height = viewGeometry.pictureHeight;
     switch (placement.rowOrder) {
-        case rowsTopDown:
-            return i;
-        case rowsBottomUp:
-            return height - i - 1;
-        case rowsMapped:
-            return placement.rowMap && i >= 0 && i < height ? placement.rowMap[i] : 0;
-        default:
-            return 0;
+        case rowsTopDown: return i;
+        case rowsBottomUp: return height - i - 1;
+        case rowsMapped: return placement.rowMap && i >= 0 && i < height ? placement.rowMap[i] : 0;
+        default: return 0;
     }
 }
 
@@ -514,9 +500,7 @@ bool redrawPicture(const RowPlacement& placement, bool adjusted) {
     const ViewGeometry& g = viewGeometry;
     if (!w.keptRows || !g.drawable) return true;
     const uint32_t kept = w.keptRows->rowCount();
-    auto keyStops = [&] {
-        return w.redrawInterruptible && pc::peekw(0x40, 0x1A) != pc::peekw(0x40, 0x1C);
-    };
+    auto keyStops = [&] { return w.redrawInterruptible && pc::peekw(0x40, 0x1A) != pc::peekw(0x40, 0x1C); };
     const int depth = screenState.currentDepth;
     adjusted = adjusted && (depth == depth15 || depth == depth16 || depth == depth24);
     // The columns writeRow reads: the first shown one to the last one the zoom and shrink reach.
@@ -580,9 +564,9 @@ void putPixel4(int32_t x, int32_t y, uint8_t colour) {
     uint32_t o = uint32_t(y) * cardDriver.lineStride + uint32_t(x) / 8;
     if (int16_t(o >> 16) != cardDriver.currentBank) switchBank(int16_t(o >> 16));
     pc::outw(0x3CE, uint16_t(((0x80u >> (x % 8)) << 8) | 0x08));  // GR 08h bit mask: this pixel
-    pc::outw(0x3CE, 0x0205);                                       // GR 05h write mode 2
-    pc::outw(0x3CE, 0x0003);                                       // GR 03h replace, no rotate
-    (void)pc::peekb(kWindow, uint16_t(o));                         // loads the latches
+    pc::outw(0x3CE, 0x0205);                                      // GR 05h write mode 2
+    pc::outw(0x3CE, 0x0003);                                      // GR 03h replace, no rotate
+    (void)pc::peekb(kWindow, uint16_t(o));                        // loads the latches
     pc::pokeb(kWindow, uint16_t(o), colour);
     pc::outw(0x3CE, 0xFF08);
     pc::outw(0x3CE, 0x0005);
@@ -611,19 +595,11 @@ void drawText(int32_t x, int32_t y, const char* text) {
                 if (px < 0 || (width > 0 && px >= width)) continue;
                 const bool on = (glyph[row] & (0x80 >> bit)) != 0;
                 switch (depth) {
-                    case depth4:
-                        putPixel4(px, py, on ? fore : back);
-                        break;
+                    case depth4: putPixel4(px, py, on ? fore : back); break;
                     case depth15:
-                    case depth16:
-                        putPixel16(px, py, on ? 0xFFFF : 0x0000);
-                        break;
-                    case depth24:
-                        putPixel24(px, py, on ? 0xFFFF : 0x0000, on ? 0xFF : 0x00);
-                        break;
-                    default:
-                        putPixel8(px, py, on ? fore : back);
-                        break;
+                    case depth16: putPixel16(px, py, on ? 0xFFFF : 0x0000); break;
+                    case depth24: putPixel24(px, py, on ? 0xFFFF : 0x0000, on ? 0xFF : 0x00); break;
+                    default: putPixel8(px, py, on ? fore : back); break;
                 }
             }
         }

@@ -108,8 +108,7 @@ void writeNoRows(int n);
 
 // Packs one row of three component rows into the current depth's full-colour format (with the
 // colour adjustment when adjustRows is set). `out` takes width x bytesPerPixel bytes.
-void packColourRow(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t width,
-                   uint8_t* out);
+void packColourRow(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t width, uint8_t* out);
 
 // The picture row of delivered row i.
 int32_t mapRow(int32_t i, const RowPlacement& placement);

@@ -7,8 +7,26 @@
 namespace display {
 
 enum VideoCard : int16_t {
-    aheadA, aheadB, ati, chipsTech, everex, oakTek, genoa, ncr, paradise, trident,
-    tseng, tseng4000, video7, cirrus, compaq, vesa, s3Chips, speedstar24x, realtek3106, plainVga,
+    aheadA,
+    aheadB,
+    ati,
+    chipsTech,
+    everex,
+    oakTek,
+    genoa,
+    ncr,
+    paradise,
+    trident,
+    tseng,
+    tseng4000,
+    video7,
+    cirrus,
+    compaq,
+    vesa,
+    s3Chips,
+    speedstar24x,
+    realtek3106,
+    plainVga,
     cardCount
 };
 

@@ -18,12 +18,9 @@ namespace {
 int32_t pixelBytes(int depth) {
     switch (depth) {
         case depth15:
-        case depth16:
-            return 2;
-        case depth24:
-            return 3;
-        default:
-            return 1;
+        case depth16: return 2;
+        case depth24: return 3;
+        default: return 1;
     }
 }
 
@@ -105,8 +102,8 @@ void computeViewGeometry() {
     // A pan position outside the picture would make the writer read past a row. The fitted height
     // may be 0 (fewer picture rows than the shrink) while row 0 is still shown, so it is no test.
     const int32_t lastColumn = g.firstColumn + ((g.usedWidth - 1) / Z) * S;
-    g.drawable = W > 0 && H > 0 && g.usedWidth > 0 && g.visibleRows > 0 &&
-                 g.screenX0 >= 0 && g.firstColumn >= 0 && lastColumn < PW && g.firstRow >= 0;
+    g.drawable = W > 0 && H > 0 && g.usedWidth > 0 && g.visibleRows > 0 && g.screenX0 >= 0 && g.firstColumn >= 0 &&
+                 lastColumn < PW && g.firstRow >= 0;
 
     std::vector<uint8_t>& buffer = screenWriter.Lbuffer;
     size_t needed = g.drawable ? lineBytesNeeded(g, depth) : 0;

@@ -64,9 +64,7 @@ void freeList() {
 int compareEntries(const FileEntry& a, int16_t key, const FileEntry& b) {
     int64_t d = 0;
     switch (key) {
-        case unsorted:
-            d = 1;
-            break;
+        case unsorted: d = 1; break;
         case byName:
             for (size_t i = 0; i < sizeof a.name; ++i) {
                 int ca = foldCase(uint8_t(a.name[i])), cb = foldCase(uint8_t(b.name[i]));
@@ -82,14 +80,11 @@ int compareEntries(const FileEntry& a, int16_t key, const FileEntry& b) {
             if (d == 0) d = monthOf(a.fileDate) - monthOf(b.fileDate);
             if (d == 0) d = dayOf(a.fileDate) - dayOf(b.fileDate);
             break;
-        case byFileSize:
-            d = int64_t(a.fileSize) - b.fileSize;
-            break;
+        case byFileSize: d = int64_t(a.fileSize) - b.fileSize; break;
         case byPictureSize:
             d = int64_t(int32_t(a.pictureWidth) * a.pictureHeight) - int32_t(b.pictureWidth) * b.pictureHeight;
             break;
-        default:
-            break;
+        default: break;
     }
     if (settings::state.vs.has(settings::ascending)) d = -d;
     // A file never goes before a drive or a directory.
@@ -97,8 +92,7 @@ int compareEntries(const FileEntry& a, int16_t key, const FileEntry& b) {
     return d > 0 ? 1 : d < 0 ? -1 : 0;
 }
 
-int insertEntry(const FileEntry& entry, const char* description, int16_t key, int16_t lowerBound,
-                int16_t slideNumber) {
+int insertEntry(const FileEntry& entry, const char* description, int16_t key, int16_t lowerBound, int16_t slideNumber) {
     const int n = state.capacity;
     if (!state.list || n < 1 || used(state.list[n - 1])) return 0;
     FileEntry* list = state.list;

@@ -10,13 +10,13 @@
 namespace filelist {
 
 struct FileEntry {
-    char name[13];           // 8.3 name as the directory search gives it, "[A]" for a drive; "" = unused
-    int16_t slideNumber;     // 1, 2, ... in the slide show; 0 = not selected
-    uint16_t fileDate;       // DOS packed date; 0 for drives and directories
-    int32_t fileSize;        // bytes (an empty file counts 1); 0 marks drives and directories
-    int16_t pictureWidth;    // from the header; 1 when not read; 0 for drives and directories
+    char name[13];         // 8.3 name as the directory search gives it, "[A]" for a drive; "" = unused
+    int16_t slideNumber;   // 1, 2, ... in the slide show; 0 = not selected
+    uint16_t fileDate;     // DOS packed date; 0 for drives and directories
+    int32_t fileSize;      // bytes (an empty file counts 1); 0 marks drives and directories
+    int16_t pictureWidth;  // from the header; 1 when not read; 0 for drives and directories
     int16_t pictureHeight;
-    char description[30];    // 4DOS description, at most 29 characters
+    char description[30];  // 4DOS description, at most 29 characters
 };
 
 // Sort keys.
@@ -37,9 +37,9 @@ struct State {
     FileEntry* list = nullptr;  // the FileList, `capacity` slots
     int16_t capacity = 0;
     int16_t entryCount = 0;
-    int16_t firstVisible = 0;   // first entry shown on the file screen
+    int16_t firstVisible = 0;                       // first entry shown on the file screen
     std::array<int16_t, kDrivePlaces> driveList{};  // letters, 0 = unused place
-    int16_t driveCount = 0;     // logical drives DOS reported
+    int16_t driveCount = 0;                         // logical drives DOS reported
     Hooks hooks;
 };
 
@@ -55,8 +55,7 @@ void freeList();
 // Rebuilds the list for settings::state.currentPath.
 void scanDirectory();
 // Inserts at the entry's sorted place. 1 when inserted, 0 without a list or when it is full.
-int insertEntry(const FileEntry& entry, const char* description, int16_t key, int16_t lowerBound,
-                int16_t slideNumber);
+int insertEntry(const FileEntry& entry, const char* description, int16_t key, int16_t lowerBound, int16_t slideNumber);
 // +1 when `a` belongs before `b` in list order, 0 when equal, -1 when after.
 int compareEntries(const FileEntry& a, int16_t key, const FileEntry& b);
 // Re-sorts the files; drives and directories keep their places.

@@ -32,23 +32,12 @@ void VideoBios::int10(Regs& r) {
 
 bool VideoBios::standardMode(uint8_t number, ModeGeometry& g) {
     switch (number) {
-        case 0x03:
-            g = {720, 400, 0, 160, false, 80, 25, 9, 16};
-            return true;
-        case 0x0D:
-            g = {320, 200, 4, 40, true};
-            return true;
-        case 0x10:
-            g = {640, 350, 4, 80, true};
-            return true;
-        case 0x12:
-            g = {640, 480, 4, 80, true};
-            return true;
-        case 0x13:
-            g = {320, 200, 8, 320, false};
-            return true;
-        default:
-            return false;
+        case 0x03: g = {720, 400, 0, 160, false, 80, 25, 9, 16}; return true;
+        case 0x0D: g = {320, 200, 4, 40, true}; return true;
+        case 0x10: g = {640, 350, 4, 80, true}; return true;
+        case 0x12: g = {640, 480, 4, 80, true}; return true;
+        case 0x13: g = {320, 200, 8, 320, false}; return true;
+        default: return false;
     }
 }
 
@@ -66,9 +55,7 @@ const std::vector<uint8_t>& VideoBios::rom() {
     return rom_;
 }
 
-bool VideoBios::textMode() {
-    return m_.vga().geometry().depthBits == 0;
-}
+bool VideoBios::textMode() { return m_.vga().geometry().depthBits == 0; }
 
 void VideoBios::setModeGeometry(uint16_t number, const ModeGeometry& g, bool clear) {
     VgaCore& vga = m_.vga();
@@ -252,8 +239,8 @@ void VideoBios::scroll(const Regs& r, bool up) {
 // AH=09h/0Ah write at the cursor without moving it; attribute -1 keeps the cell's.
 void VideoBios::writeCell(uint8_t page, uint8_t row, uint8_t column, uint8_t ch, int attribute) {
     BiosDataArea& bda = m_.bda();
-    uint32_t offset = uint32_t(page & 7) * bda.peekw(kPageSize) +
-                      (uint32_t(row) * bda.peekw(BiosDataArea::kColumns) + column) * 2;
+    uint32_t offset =
+        uint32_t(page & 7) * bda.peekw(kPageSize) + (uint32_t(row) * bda.peekw(BiosDataArea::kColumns) + column) * 2;
     std::vector<uint8_t>& text = m_.vga().textMemory();
     text[offset & 0x7FFE] = ch;
     if (attribute >= 0) text[(offset & 0x7FFE) + 1] = uint8_t(attribute);
@@ -271,12 +258,8 @@ void VideoBios::teletype(uint8_t ch) {
         case 0x08:
             if (col > 0) --col;
             break;
-        case 0x0D:
-            col = 0;
-            break;
-        case 0x0A:
-            ++row;
-            break;
+        case 0x0D: col = 0; break;
+        case 0x0A: ++row; break;
         default:
             writeCell(page, uint8_t(row), uint8_t(col), ch, -1);
             if (++col >= columns) {
@@ -304,9 +287,7 @@ void VideoBios::attributeFunction(Regs& r) {
         case 0x00:
             if (r.bl() <= 0x14) writeAttribute(r.bl(), r.bh());
             break;
-        case 0x01:
-            writeAttribute(0x11, r.bh());
-            break;
+        case 0x01: writeAttribute(0x11, r.bh()); break;
         case 0x02:
             if (!r.esPtr) break;
             for (uint8_t i = 0; i < 16; ++i) writeAttribute(i, r.esPtr[i]);
@@ -322,9 +303,7 @@ void VideoBios::attributeFunction(Regs& r) {
         case 0x07:
             if (r.bl() <= 0x14) r.setBh(readAttribute(r.bl()));
             break;
-        case 0x08:
-            r.setBh(readAttribute(0x11));
-            break;
+        case 0x08: r.setBh(readAttribute(0x11)); break;
         case 0x09:
             if (!r.esPtr) break;
             for (uint8_t i = 0; i < 16; ++i) r.esPtr[i] = readAttribute(i);
@@ -352,8 +331,7 @@ void VideoBios::attributeFunction(Regs& r) {
             bus.out(0x3C7, r.bl());
             for (uint32_t i = 0; i < uint32_t(r.cx) * 3; ++i) r.esPtr[i] = bus.in(0x3C9);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -390,18 +368,10 @@ void VideoBios::fontFunction(Regs& r) {
                              : bda.peekw(kCharHeight) >= 14 ? kFont8x14Offset
                                                             : kFont8x8Offset;
                     break;
-                case 0x02:
-                    offset = kFont8x14Offset;
-                    break;
-                case 0x03:
-                    offset = kFont8x8Offset;
-                    break;
-                case 0x04:
-                    offset = kFont8x8Offset + 128 * 8;
-                    break;
-                case 0x06:
-                    offset = kFont8x16Offset;
-                    break;
+                case 0x02: offset = kFont8x14Offset; break;
+                case 0x03: offset = kFont8x8Offset; break;
+                case 0x04: offset = kFont8x8Offset + 128 * 8; break;
+                case 0x06: offset = kFont8x16Offset; break;
                 default:  // no alternate 9-dot tables in this BIOS
                     break;
             }
@@ -413,8 +383,7 @@ void VideoBios::fontFunction(Regs& r) {
             r.setDl(bda.peekb(BiosDataArea::kRowsMinusOne));
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -431,12 +400,8 @@ void VideoBios::standardInt10(Regs& r) {
             setModeGeometry(r.al() & 0x7F, g, !(r.al() & 0x80));
             break;
         }
-        case 0x01:
-            setCursorShape(r.ch(), r.cl());
-            break;
-        case 0x02:
-            setCursorPosition(r.bh(), r.dh(), r.dl());
-            break;
+        case 0x01: setCursorShape(r.ch(), r.cl()); break;
+        case 0x02: setCursorPosition(r.bh(), r.dh(), r.dl()); break;
         case 0x03:
             r.cx = bda.peekw(kCursorShape);
             r.dx = bda.peekw(uint16_t(kCursorPositions + 2 * (r.bh() & 7)));
@@ -453,12 +418,8 @@ void VideoBios::standardInt10(Regs& r) {
             setCursorPosition(r.al(), uint8_t(pos >> 8), uint8_t(pos));
             break;
         }
-        case 0x06:
-            scroll(r, true);
-            break;
-        case 0x07:
-            scroll(r, false);
-            break;
+        case 0x06: scroll(r, true); break;
+        case 0x07: scroll(r, false); break;
         case 0x08: {
             if (!textMode()) break;
             uint16_t pos = bda.peekw(uint16_t(kCursorPositions + 2 * (r.bh() & 7)));
@@ -489,12 +450,8 @@ void VideoBios::standardInt10(Regs& r) {
             r.setAh(uint8_t(bda.peekw(BiosDataArea::kColumns)));
             r.setBh(bda.peekb(kActivePage));
             break;
-        case 0x10:
-            attributeFunction(r);
-            break;
-        case 0x11:
-            fontFunction(r);
-            break;
+        case 0x10: attributeFunction(r); break;
+        case 0x11: fontFunction(r); break;
         case 0x12:
             if (r.bl() == 0x10) {  // adapter information: colour, 256 KB, switch settings
                 r.bx = 0x0003;
@@ -511,8 +468,7 @@ void VideoBios::standardInt10(Regs& r) {
                 r.bx = 0x0008;  // VGA with a colour monitor, no second display
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

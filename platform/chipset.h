@@ -18,7 +18,7 @@ class Machine;
 // Geometry of a BIOS mode as the VGA core scans it out.
 struct ModeGeometry {
     uint16_t width = 0, height = 0;
-    uint8_t depthBits = 0;     // 0 text, 4, 8, 15, 16, 24
+    uint8_t depthBits = 0;      // 0 text, 4, 8, 15, 16, 24
     uint32_t bytesPerLine = 0;  // per plane in planar modes
     bool planar = false;
     // Text modes only.

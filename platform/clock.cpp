@@ -46,14 +46,12 @@ uint16_t dosPackedTime(const DateTime& d) {
 }
 
 DateTime dateTimeFromDosPacked(uint16_t date, uint16_t time) {
-    return DateTime{1980 + (date >> 9), (date >> 5) & 15, date & 31,
-                    time >> 11, (time >> 5) & 63, (time & 31) * 2, 0};
+    return DateTime{1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2, 0};
 }
 
 Clock::Clock(bool isVirtual, int64_t startLocalSeconds)
     : virtual_(isVirtual),
-      startLocalMs_((startLocalSeconds < 0 ? localSecondsFromHost(std::time(nullptr)) : startLocalSeconds) *
-                    1000),
+      startLocalMs_((startLocalSeconds < 0 ? localSecondsFromHost(std::time(nullptr)) : startLocalSeconds) * 1000),
       realStartMs_(steadyMs()) {}
 
 int64_t Clock::elapsedMs() const { return virtual_ ? virtualMs_ : steadyMs() - realStartMs_; }

@@ -20,7 +20,7 @@ public:
     bool isVirtual() const { return virtual_; }
     uint32_t millis() const;  // since the machine started; wraps after 49 days like the BIOS's
     DateTime now() const;
-    void delay(uint32_t ms);  // real: sleeps; virtual: advances
+    void delay(uint32_t ms);    // real: sleeps; virtual: advances
     void advance(uint32_t ms);  // virtual only; a real clock cannot be moved
 
 private:

@@ -13,19 +13,33 @@
 namespace pc {
 
 enum TextColour : uint8_t {
-    black, blue, green, cyan, red, magenta, brown, lightGrey,
-    darkGrey, lightBlue, lightGreen, lightCyan, lightRed, lightMagenta, yellow, white
+    black,
+    blue,
+    green,
+    cyan,
+    red,
+    magenta,
+    brown,
+    lightGrey,
+    darkGrey,
+    lightBlue,
+    lightGreen,
+    lightCyan,
+    lightRed,
+    lightMagenta,
+    yellow,
+    white
 };
 
 enum class CursorShape { hidden, normal, solid };
 
 void textWindow(int left, int top, int right, int bottom);  // screen coordinates, 1-based
-void clrscr();        // clears the window with the current background, cursor to 1,1
-void clreol();        // clears from the cursor to the window's right edge
+void clrscr();  // clears the window with the current background, cursor to 1,1
+void clreol();  // clears from the cursor to the window's right edge
 void gotoxy(int x, int y);
 int wherex();
 int wherey();
-void textcolor(int colour);      // foreground 0..15 (bit 7 of the attribute: blink, ignored)
+void textcolor(int colour);       // foreground 0..15 (bit 7 of the attribute: blink, ignored)
 void textbackground(int colour);  // background 0..7
 void textattr(uint8_t attribute);
 void setCursorShape(CursorShape shape);

@@ -41,17 +41,16 @@ int fileSetBuffer(DosFile* f, size_t size);
 
 // ---- Directory search ------------------------------------------------------------------------
 namespace attr {
-constexpr uint8_t readOnly = 0x01, hidden = 0x02, system = 0x04, volume = 0x08, directory = 0x10,
-                  archive = 0x20;
+constexpr uint8_t readOnly = 0x01, hidden = 0x02, system = 0x04, volume = 0x08, directory = 0x10, archive = 0x20;
 }
 
 struct FindData {
     char name[13] = {};  // 8.3 name, upper case
     uint8_t attrib = 0;
-    uint16_t time = 0;   // DOS packed: hour << 11 | minute << 5 | second / 2
-    uint16_t date = 0;   // DOS packed: (year - 1980) << 9 | month << 5 | day
+    uint16_t time = 0;  // DOS packed: hour << 11 | minute << 5 | second / 2
+    uint16_t date = 0;  // DOS packed: (year - 1980) << 9 | month << 5 | day
     uint32_t size = 0;
-    int handle = -1;     // search state, owned by the DOS layer
+    int handle = -1;  // search state, owned by the DOS layer
 };
 
 // Starts a search for `pathMask` ("C:\PICS\*.JPG"); normal files always match, directories,
@@ -61,14 +60,14 @@ int findNext(FindData& found);
 void findClose(FindData& found);  // frees the search state early (findNext frees it at the end)
 
 // ---- Drives and directories ------------------------------------------------------------------
-int currentDrive();               // 0 = A:
+int currentDrive();  // 0 = A:
 // 0 = A:; a drive that is not configured leaves the current drive. Returns the number of
 // logical drives as DOS's LASTDRIVE gives it: at least 5 (A: to E:), else up to the highest
 // drive in use.
 int selectDrive(int drive);
 // Current directory of drive (1 = A:, 0 = current drive), without drive and leading backslash.
 int getCurrentDirectory(int drive, char* dst, size_t size);  // 0, or -1 for a bad drive
-int changeDirectory(const char* path);  // 0, or -1
+int changeDirectory(const char* path);                       // 0, or -1
 int makeDirectory(const char* path);
 // 0, or -1 (errno-like code in lastDosError). A host link is removed itself, never its target.
 int removeFile(const char* path);
@@ -97,8 +96,8 @@ private:
 
 // ---- Environment, memory, commands -----------------------------------------------------------
 const char* getEnv(const char* name);  // nullptr when unset
-uint32_t coreLeft();     // bytes free on the data-segment heap
-uint32_t farCoreLeft();  // bytes free on the far heap
+uint32_t coreLeft();                   // bytes free on the data-segment heap
+uint32_t farCoreLeft();                // bytes free on the far heap
 // Where the two figures come from. The far heap's default is the host's MemAvailable (clamped to
 // 32 bits); the code that owns the picture pool plugs in its remaining budget. The data segment's
 // default is a fixed figure (64 KB less room for static data and stack).

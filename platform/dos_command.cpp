@@ -121,8 +121,7 @@ int commandDel(Dos::State& s, const std::vector<std::string>& words) {
     // DOS's del leaves hidden files and directories alone.
     if (t)
         for (const DosDirEntry& e : t->entries)
-            if (!e.directory && e.host[0] != '.' && dosname::matchesMask(e.dos, mask))
-                victims.push_back(e.dos);
+            if (!e.directory && e.host[0] != '.' && dosname::matchesMask(e.dos, mask)) victims.push_back(e.dos);
     if (victims.empty()) {
         s.print(kFileNotFound);
         return 1;
@@ -194,9 +193,8 @@ std::string findProgram(Dos::State& s, const std::string& word) {
     for (const DosDirEntry& e : t->entries) {
         if (e.directory || (e.dos != name && e.dos != bare)) continue;
         std::string host = joinHost(s.programDir, e.host);
-        struct stat sb{};
-        if (stat(host.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) && access(host.c_str(), X_OK) == 0)
-            return host;
+        struct stat sb {};
+        if (stat(host.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) && access(host.c_str(), X_OK) == 0) return host;
     }
     return "";
 }
@@ -217,8 +215,7 @@ int runProgram(Dos::State& s, const std::string& host, const std::vector<std::st
     args.insert(args.end(), words.begin() + 1, words.end());
     std::vector<std::pair<std::string, std::string>> set = {
         {"GLIMT_DRIVES", machineDrives(s)},
-        {"GLIMT_ADAPTER", s.machine->config().adapter + ":" +
-                              std::to_string(s.machine->config().videoKB)}};
+        {"GLIMT_ADAPTER", s.machine->config().adapter + ":" + std::to_string(s.machine->config().videoKB)}};
     set.insert(set.end(), s.childVariables.begin(), s.childVariables.end());
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
@@ -246,7 +243,8 @@ int runProgram(Dos::State& s, const std::string& host, const std::vector<std::st
     std::fflush(nullptr);
     // Ctrl-C while the child runs is the child's, as on DOS: we ignore it until the child ends
     // (the child gets the old handling back before exec).
-    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    struct sigaction ignore {
+    }, oldInt{}, oldQuit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInt);

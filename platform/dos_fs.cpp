@@ -29,9 +29,7 @@ constexpr size_t kMaxNamesRead = 1u << 20;
 constexpr size_t kMaxCachedTables = 64;
 constexpr size_t kMaxSearches = 32;  // DOS searches are never closed; the oldest are dropped
 
-bool sameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 std::string join(const std::vector<std::string>& comps, const char* sep) {
     std::string out;
@@ -41,8 +39,8 @@ std::string join(const std::vector<std::string>& comps, const char* sep) {
 
 bool under(const std::string& root, const std::string& path) {
     if (root == "/") return !path.empty() && path[0] == '/';
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 int errnoToDos(int e) {
@@ -64,9 +62,8 @@ std::vector<std::string> splitDriveList(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
-        bool boundary = i == text.size() ||
-                        (text[i] == ',' && i + 2 < text.size() && std::isalpha(uint8_t(text[i + 1])) &&
-                         text[i + 2] == '=');
+        bool boundary = i == text.size() || (text[i] == ',' && i + 2 < text.size() &&
+                                             std::isalpha(uint8_t(text[i + 1])) && text[i + 2] == '=');
         if (boundary) {
             out.push_back(text.substr(start, i - start));
             start = i + 1;
@@ -82,11 +79,10 @@ std::string parseDrives(const std::string& given, DosDrive (&drives)[26]) {
         if (item.size() < 3 || !std::isalpha(uint8_t(item[0])) || item[1] != '=')
             return "bad drive \"" + item + "\": expected L=DIRECTORY, as in C=/srv/pics";
         int d = std::toupper(uint8_t(item[0])) - 'A';
-        if (drives[d].present)
-            return std::string("drive ") + char('A' + d) + ": is given twice";
+        if (drives[d].present) return std::string("drive ") + char('A' + d) + ": is given twice";
         std::string dir = item.substr(2);
         std::string root = hostCanonical(dir);
-        struct stat st{};
+        struct stat st {};
         if (root.empty() || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return std::string("drive ") + char('A' + d) + ": \"" + dir + "\" is not a directory";
         drives[d].present = true;
@@ -108,7 +104,7 @@ Dos::State& st() { return Machine::current().dos().state(); }
 // Read-only: the host would not let us write it, or nobody may write it (which also holds for
 // a program run by root, to whom the host refuses nothing).
 bool hostReadOnly(const std::string& host) {
-    struct stat sb{};
+    struct stat sb {};
     if (stat(host.c_str(), &sb) != 0) return false;
     return (sb.st_mode & 0222) == 0 || access(host.c_str(), W_OK) != 0;
 }
@@ -116,7 +112,7 @@ bool hostReadOnly(const std::string& host) {
 // Read-only as a directory entry: a host link is the entry itself, and removing or replacing it
 // leaves its target alone, so the target's protection does not count.
 static bool entryReadOnly(const std::string& host) {
-    struct stat sb{};
+    struct stat sb {};
     if (lstat(host.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) return false;
     return hostReadOnly(host);
 }
@@ -144,18 +140,15 @@ const DosDirEntry* DosDirTable::findHost(const std::string& host) const {
     return it == byHost.end() ? nullptr : &entries[it->second];
 }
 
-std::string DosResolved::dosPath() const {
-    return std::string(1, char('A' + drive)) + ":\\" + join(comps, "\\");
-}
+std::string DosResolved::dosPath() const { return std::string(1, char('A' + drive)) + ":\\" + join(comps, "\\"); }
 
 const DosDirTable* Dos::State::table(const std::string& hostDir) {
-    struct stat sd{};
+    struct stat sd {};
     if (stat(hostDir.c_str(), &sd) != 0 || !S_ISDIR(sd.st_mode)) return nullptr;
     auto it = dirCache.find(hostDir);
     if (it != dirCache.end()) {
         const DosDirTable& t = *it->second;
-        if (t.dev == sd.st_dev && t.ino == sd.st_ino && sameTime(t.mtime, sd.st_mtim) &&
-            sameTime(t.ctime, sd.st_ctim))
+        if (t.dev == sd.st_dev && t.ino == sd.st_ino && sameTime(t.mtime, sd.st_mtim) && sameTime(t.ctime, sd.st_ctim))
             return &t;
     }
     DIR* dir = opendir(hostDir.c_str());
@@ -177,7 +170,7 @@ const DosDirTable* Dos::State::table(const std::string& hostDir) {
     // block it, and a dangling link leads nowhere.
     for (const std::string& n : names) {
         if (reachable.size() >= kMaxTableEntries) break;
-        struct stat se{};
+        struct stat se {};
         if (stat(joinHost(hostDir, n).c_str(), &se) != 0) continue;
         if (!S_ISREG(se.st_mode) && !S_ISDIR(se.st_mode)) continue;
         reachable.push_back(n);
@@ -217,8 +210,10 @@ DosResolved Dos::State::resolve(const std::string& path, bool wildLast) {
     }
     r.drive = drive;
     std::string rest = path.substr(i);
-    if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) r.comps.clear();
-    else r.comps = drives[drive].cwd;
+    if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/'))
+        r.comps.clear();
+    else
+        r.comps = drives[drive].cwd;
 
     std::vector<std::string> pieces;
     size_t start = 0;
@@ -261,7 +256,7 @@ DosResolved Dos::State::resolve(const std::string& path, bool wildLast) {
         host = joinHost(host, e->host);
     }
     if (r.comps.empty()) {
-        struct stat sd{};
+        struct stat sd {};
         if (stat(host.c_str(), &sd) != 0) {
             r.error = doserr::pathNotFound;
             return r;
@@ -333,8 +328,10 @@ int Dos::State::driveCount() const {
 }
 
 void Dos::State::print(const std::string& text) {
-    if (output) output(text);
-    else machine->console().write(text.data(), text.size());
+    if (output)
+        output(text);
+    else
+        machine->console().write(text.data(), text.size());
 }
 
 void Dos::State::placeProgramDirectory() {
@@ -370,8 +367,7 @@ Dos::Dos(Machine& m, const std::string& drives) : s_(std::make_unique<State>()) 
     if (!err.empty()) throw std::invalid_argument(err);
     // DOS starts on C: when there is one, else on the first drive given.
     s_->current = -1;
-    for (int d : {2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                  22, 23, 24, 25})
+    for (int d : {2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25})
         if (s_->current < 0 && s_->drives[d].present) s_->current = d;
     // The host's current directory becomes the current directory of the drive that shows it
     // (the nearest one), so a program started in a folder starts there.
@@ -412,8 +408,10 @@ int currentDrive() { return st().current; }
 
 int selectDrive(int drive) {
     Dos::State& s = st();
-    if (drive >= 0 && drive < 26 && s.drives[drive].present) s.current = drive;
-    else s.lastError = doserr::invalidDrive;
+    if (drive >= 0 && drive < 26 && s.drives[drive].present)
+        s.current = drive;
+    else
+        s.lastError = doserr::invalidDrive;
     return s.driveCount();
 }
 
@@ -478,7 +476,7 @@ int renameFile(const char* from, const char* to) {
         int e = errno;
         if (e != EINVAL && e != ENOSYS) return s.fail(errnoToDos(e));
         // A file system without the no-replace rename: check, then rename.
-        struct stat sb{};
+        struct stat sb {};
         if (lstat(b.host.c_str(), &sb) == 0) return s.fail(doserr::accessDenied);
         if (rename(a.host.c_str(), b.host.c_str()) != 0) return s.fail(errnoToDos(errno));
     }
@@ -567,13 +565,11 @@ int findFirst(const char* pathMask, FindData& found, uint8_t attrib) {
     if (!t) return s.fail(doserr::pathNotFound);
 
     // DOS's rule: normal files always; hidden, system and directories only when asked for.
-    auto wanted = [&](uint8_t a) {
-        return (a & (attr::hidden | attr::system | attr::directory) & ~attrib) == 0;
-    };
+    auto wanted = [&](uint8_t a) { return (a & (attr::hidden | attr::system | attr::directory) & ~attrib) == 0; };
     DosSearch search;
     if (r.comps.size() > 1 && wanted(attr::directory)) {
         for (const char* dot : {".", ".."}) {
-            struct stat sb{};
+            struct stat sb {};
             if (!dosname::matchesMask(dot, mask)) continue;
             if (stat(joinHost(r.parentHost, dot[1] ? ".." : ".").c_str(), &sb) != 0) continue;
             FindData f;
@@ -588,7 +584,7 @@ int findFirst(const char* pathMask, FindData& found, uint8_t attrib) {
         if (e.host[0] == '.') a |= attr::hidden;
         if (!wanted(a) || !dosname::matchesMask(e.dos, mask)) continue;
         std::string host = joinHost(r.parentHost, e.host);
-        struct stat sb{};
+        struct stat sb {};
         if (stat(host.c_str(), &sb) != 0) continue;
         FindData f;
         std::snprintf(f.name, sizeof f.name, "%s", e.dos.c_str());

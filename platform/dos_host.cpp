@@ -84,7 +84,7 @@ std::string hostArgumentToDos(const std::string& argument) {
     if (argument[0] == '@' && argument.size() > 1) return "@" + hostArgumentToDos(argument.substr(1));
     // Options, comments and "*" texts are the programs' own words, never host paths.
     if (std::strchr("+-;*", argument[0])) return argument;
-    struct stat sb{};
+    struct stat sb {};
     bool named = argument.find('/') != std::string::npos || stat(argument.c_str(), &sb) == 0;
     if (!named) return argument;
     std::string absolute = argument;

@@ -58,8 +58,7 @@ bool isValidMask(const std::string& mask) { return valid83(mask, true); }
 std::vector<std::string> assignNames(const std::vector<std::string>& hostNames) {
     std::vector<size_t> order(hostNames.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return hostNames[a] < hostNames[b]; });
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return hostNames[a] < hostNames[b]; });
 
     std::vector<std::string> result(hostNames.size());
     std::unordered_set<std::string> taken;
@@ -98,8 +97,7 @@ std::string toFcb(const std::string& name, bool isMask) {
         return out;
     }
     size_t dot = name.find('.');
-    std::string parts[2] = {name.substr(0, dot),
-                            dot == std::string::npos ? std::string() : name.substr(dot + 1)};
+    std::string parts[2] = {name.substr(0, dot), dot == std::string::npos ? std::string() : name.substr(dot + 1)};
     const size_t start[2] = {0, 8}, width[2] = {8, 3};
     for (int p = 0; p < 2; ++p) {
         std::string part = upper(parts[p]);
@@ -130,8 +128,7 @@ bool localParts(std::time_t t, std::tm& tm) {
         tm.tm_year = 80, tm.tm_mon = 0, tm.tm_mday = 1;
     } else if (tm.tm_year > 207) {
         tm = {};
-        tm.tm_year = 207, tm.tm_mon = 11, tm.tm_mday = 31, tm.tm_hour = 23, tm.tm_min = 59,
-        tm.tm_sec = 58;
+        tm.tm_year = 207, tm.tm_mon = 11, tm.tm_mday = 31, tm.tm_hour = 23, tm.tm_min = 59, tm.tm_sec = 58;
     }
     return true;
 }

@@ -27,9 +27,8 @@ namespace pc {
 
 // DOS error codes, as lastDosError reports them.
 namespace doserr {
-constexpr int fileNotFound = 2, pathNotFound = 3, tooManyOpenFiles = 4, accessDenied = 5,
-              invalidHandle = 6, invalidAccess = 12, invalidDrive = 15, notSameDevice = 17,
-              noMoreFiles = 18, fileExists = 80;
+constexpr int fileNotFound = 2, pathNotFound = 3, tooManyOpenFiles = 4, accessDenied = 5, invalidHandle = 6,
+              invalidAccess = 12, invalidDrive = 15, notSameDevice = 17, noMoreFiles = 18, fileExists = 80;
 }
 
 struct DosDirEntry {
@@ -51,8 +50,8 @@ struct DosDirTable {
 
 struct DosDrive {
     bool present = false;
-    std::string root;                // canonical host directory
-    std::vector<std::string> cwd;    // current directory, 8.3 components
+    std::string root;              // canonical host directory
+    std::vector<std::string> cwd;  // current directory, 8.3 components
 };
 
 // A DOS path taken apart and looked up.
@@ -64,8 +63,8 @@ struct DosResolved {
     std::string parentHost;          // host directory holding the last component
     std::string host;                // host path of the whole path (when it exists: the real one)
     bool exists = false;
-    bool directory = false;          // exists and is a directory (the root is one)
-    std::string dosPath() const;     // "C:\PICS\A.JPG"
+    bool directory = false;       // exists and is a directory (the root is one)
+    std::string dosPath() const;  // "C:\PICS\A.JPG"
 };
 
 struct DosSearch {

@@ -121,8 +121,10 @@ int getByte(DosFile& f) {
     if (c == '\r') {
         int next = rawGet(f);
         if (next == '\n') return '\n';
-        if (next >= 0) f.pos--;  // rawGet has just filled or advanced, so the byte is still there
-        else f.eof = false;     // the lone CR is data; the end comes with the next read
+        if (next >= 0)
+            f.pos--;  // rawGet has just filled or advanced, so the byte is still there
+        else
+            f.eof = false;  // the lone CR is data; the end comes with the next read
     }
     return c;
 }
@@ -153,17 +155,35 @@ Mode parseMode(const char* mode) {
     if (!mode || !*mode) return m;
     bool plus = false;
     for (const char* p = mode + 1; *p; ++p) {
-        if (*p == '+') plus = true;
-        else if (*p == 'b') m.text = false;
-        else if (*p == 't') m.text = true;
-        else if (*p == 'x' && mode[0] == 'w') m.exclusive = true;
-        else if (*p == 'n') m.flags |= O_NOFOLLOW;
-        else return m;
+        if (*p == '+')
+            plus = true;
+        else if (*p == 'b')
+            m.text = false;
+        else if (*p == 't')
+            m.text = true;
+        else if (*p == 'x' && mode[0] == 'w')
+            m.exclusive = true;
+        else if (*p == 'n')
+            m.flags |= O_NOFOLLOW;
+        else
+            return m;
     }
     switch (mode[0]) {
-        case 'r': m.flags |= plus ? O_RDWR : O_RDONLY; m.read = true; m.write = plus; break;
-        case 'w': m.flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; m.write = true; m.read = plus; break;
-        case 'a': m.flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; m.write = true; m.read = plus; break;
+        case 'r':
+            m.flags |= plus ? O_RDWR : O_RDONLY;
+            m.read = true;
+            m.write = plus;
+            break;
+        case 'w':
+            m.flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            m.write = true;
+            m.read = plus;
+            break;
+        case 'a':
+            m.flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            m.write = true;
+            m.read = plus;
+            break;
         default: return m;
     }
     m.ok = true;
@@ -210,19 +230,21 @@ DosFile* fileOpen(const char* path, const char* mode) {
         return nullptr;
     }
     int flags = m.flags;
-    if (r.exists) flags &= ~O_CREAT;
-    else flags |= O_EXCL;  // the name was free a moment ago; never follow something new there
+    if (r.exists)
+        flags &= ~O_CREAT;
+    else
+        flags |= O_EXCL;  // the name was free a moment ago; never follow something new there
     // Non-blocking open, then a check that it is a plain file: a pipe must never block us.
     int fd = ::open(r.host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         // EEXIST: something (a dangling link, another program's file) took the name meanwhile;
         // ELOOP: a link where "n" asked for none.
-        s.fail(errno == EEXIST ? (m.exclusive ? doserr::fileExists : doserr::accessDenied)
+        s.fail(errno == EEXIST   ? (m.exclusive ? doserr::fileExists : doserr::accessDenied)
                : errno == ENOENT ? doserr::fileNotFound
                                  : doserr::accessDenied);
         return nullptr;
     }
-    struct stat sb{};
+    struct stat sb {};
     if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
         ::close(fd);
         s.fail(doserr::accessDenied);
@@ -272,14 +294,15 @@ size_t fileRead(void* dst, size_t size, size_t count, DosFile* f) {
             if (f->eof) break;  // sticky, as in rawGet
             // Large reads go straight into the caller's memory; small ones refill the buffer.
             bool direct = want - got >= f->bufSize;
-            ssize_t n = ::read(f->fd, direct ? out + got : f->buf.data(),
-                               direct ? want - got : f->bufSize);
+            ssize_t n = ::read(f->fd, direct ? out + got : f->buf.data(), direct ? want - got : f->bufSize);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) f->err = true;
             if (n == 0) f->eof = true;
             if (n <= 0) break;
-            if (direct) got += size_t(n);
-            else f->len = size_t(n);
+            if (direct)
+                got += size_t(n);
+            else
+                f->len = size_t(n);
         }
     }
     return got / size;

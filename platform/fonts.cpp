@@ -69,8 +69,8 @@ struct PsfFont {
 };
 
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
-    throw FontError("cannot read the ROM font " + path + ": " + why +
-                    " (the fonts come from the Debian package " + kPackage + ")");
+    throw FontError("cannot read the ROM font " + path + ": " + why + " (the fonts come from the Debian package " +
+                    kPackage + ")");
 }
 
 std::vector<uint8_t> readGzip(const std::string& path) {
@@ -125,10 +125,8 @@ PsfFont parsePsf(const std::string& path, const std::vector<uint8_t>& d) {
         uint32_t headerSize = le32(d, 8), flags = le32(d, 12), bytesPerGlyph = le32(d, 20);
         count = le32(d, 16);
         font.height = int(le32(d, 24));
-        if (le32(d, 28) != 8 || bytesPerGlyph != uint32_t(font.height))
-            fail(path, "not an 8-pixel-wide font");
-        if (count == 0 || count > 65536 || headerSize < 32 || headerSize > d.size())
-            fail(path, "damaged header");
+        if (le32(d, 28) != 8 || bytesPerGlyph != uint32_t(font.height)) fail(path, "not an 8-pixel-wide font");
+        if (count == 0 || count > 65536 || headerSize < 32 || headerSize > d.size()) fail(path, "damaged header");
         hasTable = flags & 1;
         glyphStart = headerSize;
     } else {
@@ -173,9 +171,7 @@ PsfFont parsePsf(const std::string& path, const std::vector<uint8_t>& d) {
     return font;
 }
 
-bool blankByNature(int code) {
-    return code == 0x00 || code == 0x20 || code == 0xFF;
-}
+bool blankByNature(int code) { return code == 0x00 || code == 0x20 || code == 0xFF; }
 
 // Shapes no 8-pixel font of the package has, drawn for a cell of `height` rows.
 bool drawGlyph(int code, int height, uint8_t* rows) {
@@ -192,19 +188,13 @@ bool drawGlyph(int code, int height, uint8_t* rows) {
         case 0xB2:  // dark shade
             for (int r = 0; r < height; ++r) rows[r] = (r & 1) ? 0x77 : 0xDD;
             return true;
-        case 0xDB:
-            fill(0, height, 0xFF);
-            return true;
+        case 0xDB: fill(0, height, 0xFF); return true;
         case 0xDC:
             fill(0, height / 2, 0x00);
             fill(height / 2, height, 0xFF);
             return true;
-        case 0xDD:
-            fill(0, height, 0xF0);
-            return true;
-        case 0xDE:
-            fill(0, height, 0x0F);
-            return true;
+        case 0xDD: fill(0, height, 0xF0); return true;
+        case 0xDE: fill(0, height, 0x0F); return true;
         case 0xDF:
             fill(0, height / 2, 0xFF);
             fill(height / 2, height, 0x00);
@@ -227,8 +217,7 @@ bool drawGlyph(int code, int height, uint8_t* rows) {
             }
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -259,8 +248,7 @@ std::array<bool, 256> buildTable(const std::vector<PsfFont>& fonts, uint8_t (&ou
     return have;
 }
 
-std::vector<PsfFont> loadSet(const std::string& dir, const char* primary,
-                             std::initializer_list<const char*> more) {
+std::vector<PsfFont> loadSet(const std::string& dir, const char* primary, std::initializer_list<const char*> more) {
     std::vector<PsfFont> fonts;
     std::string path = dir + "/" + primary + ".psf.gz";
     fonts.push_back(parsePsf(path, readGzip(path)));
@@ -277,9 +265,7 @@ std::vector<PsfFont> loadSet(const std::string& dir, const char* primary,
 
 }  // namespace
 
-uint32_t cp437ToUnicode(uint8_t code) {
-    return kCp437[code];
-}
+uint32_t cp437ToUnicode(uint8_t code) { return kCp437[code]; }
 
 RomFonts loadRomFonts(const std::string& directory) {
     RomFonts fonts;

@@ -173,7 +173,8 @@ static bool parseOnOff(const std::string& value, bool& out, std::string& error, 
 }
 
 // How the terminal front-end draws pictures, when the environment does not tell it right.
-static bool parseTerminalGraphics(const std::string& value, std::string& out, std::string& error, const std::string& where) {
+static bool parseTerminalGraphics(const std::string& value, std::string& out, std::string& error,
+                                  const std::string& where) {
     if (value != "kitty" && value != "sixel" && value != "symbols") {
         error = where + ": \"" + value + "\" is not one of kitty, sixel, symbols";
         return false;
@@ -182,8 +183,8 @@ static bool parseTerminalGraphics(const std::string& value, std::string& out, st
     return true;
 }
 
-static bool parseHostOptionsAsGiven(const std::vector<std::string>& args, const EnvLookup& env,
-                                    HostOptions& out, std::string& error) {
+static bool parseHostOptionsAsGiven(const std::vector<std::string>& args, const EnvLookup& env, HostOptions& out,
+                                    std::string& error) {
     HostOptions o;
     std::map<char, std::string> cliDrives;
     bool displayGiven = false, adapterGiven = false, keysGiven = false, shotsGiven = false, timeGiven = false;
@@ -323,8 +324,10 @@ std::string escapeControls(const std::string& text) {
         if (whole && b == 0xC2 && uint8_t(text[i + 1]) < 0xA0) whole = false;
         if (!whole) n = 1;
         for (size_t k = 0; k < n; ++k) {
-            if (whole) out += text[i + k];
-            else hex(uint8_t(text[i + k]));
+            if (whole)
+                out += text[i + k];
+            else
+                hex(uint8_t(text[i + k]));
         }
         i += n;
     }

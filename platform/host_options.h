@@ -13,13 +13,13 @@
 namespace pc {
 
 struct HostOptions {
-    std::string display;  // "window", "terminal", "headless", or empty: the runner chooses
+    std::string display;           // "window", "terminal", "headless", or empty: the runner chooses
     std::string terminalGraphics;  // "kitty", "sixel", "symbols", or empty: from the terminal's environment
     std::string adapter = "vesa";
     uint32_t videoKB = 4096;
-    std::string drives;   // "C=/,D=/srv/pics" with absolute directories; empty: C: = host root
+    std::string drives;  // "C=/,D=/srv/pics" with absolute directories; empty: C: = host root
     bool haveKeys = false;
-    std::string keys;     // headless key script
+    std::string keys;  // headless key script
     std::string shotsDir = ".";
     int64_t startLocalSeconds = -1;  // virtual clock start (see platform/clock.h), -1: now
     // Also read today's files (progressive and arithmetic JPEG, PNG, Exif orientation). The
@@ -35,8 +35,7 @@ constexpr int kHostUsageExit = 2;
 using EnvLookup = std::function<const char*(const char*)>;
 
 // Parses argv[1..] and the environment. Returns false with a one-line message in `error`.
-bool parseHostOptions(const std::vector<std::string>& args, const EnvLookup& env, HostOptions& out,
-                      std::string& error);
+bool parseHostOptions(const std::vector<std::string>& args, const EnvLookup& env, HostOptions& out, std::string& error);
 
 // "YYYY-MM-DD", optionally "THH:MM" or "THH:MM:SS" (a blank may stand for the T), optionally
 // followed by "Z" or an offset "+HH:MM"/"-HH:MM"; with a zone the instant is shown in the host's

@@ -24,9 +24,9 @@ class Signals;
 struct MachineConfig {
     std::string adapter = "vesa";
     uint32_t videoKB = 4096;
-    bool virtualClock = false;      // headless: delays advance the clock at once
-    int64_t startEpochSeconds = -1; // virtual clock start (-1: now)
-    std::string drives;             // "C=/,D=/srv/pics"; empty: C: = host root
+    bool virtualClock = false;       // headless: delays advance the clock at once
+    int64_t startEpochSeconds = -1;  // virtual clock start (-1: now)
+    std::string drives;              // "C=/,D=/srv/pics"; empty: C: = host root
 };
 
 class Machine {

@@ -13,28 +13,14 @@
 
 namespace pc {
 
-void outb(uint16_t port, uint8_t value) {
-    Machine::current().ports().out(port, value);
-}
-uint8_t inb(uint16_t port) {
-    return Machine::current().ports().in(port);
-}
-void outw(uint16_t port, uint16_t value) {
-    Machine::current().ports().outWord(port, value);
-}
-uint16_t inw(uint16_t port) {
-    return Machine::current().ports().inWord(port);
-}
+void outb(uint16_t port, uint8_t value) { Machine::current().ports().out(port, value); }
+uint8_t inb(uint16_t port) { return Machine::current().ports().in(port); }
+void outw(uint16_t port, uint16_t value) { Machine::current().ports().outWord(port, value); }
+uint16_t inw(uint16_t port) { return Machine::current().ports().inWord(port); }
 
-void disableInterrupts() {
-    Machine::current().interruptFlag = false;
-}
-void enableInterrupts() {
-    Machine::current().interruptFlag = true;
-}
-bool interruptsEnabled() {
-    return Machine::current().interruptFlag;
-}
+void disableInterrupts() { Machine::current().interruptFlag = false; }
+void enableInterrupts() { Machine::current().interruptFlag = true; }
+bool interruptsEnabled() { return Machine::current().interruptFlag; }
 
 void int10(Regs& r) {
     // VideoBios::int10 written out (the chip's BIOS first, then the standard functions): VESA
@@ -51,9 +37,7 @@ constexpr uint32_t kTextStart = 0xB8000, kTextEnd = 0xC0000;
 constexpr uint32_t kRomStart = 0xC0000;
 constexpr uint32_t kKeyboardHead = kBdaStart + BiosDataArea::kKeyHead;
 
-uint32_t linear(uint16_t segment, uint16_t offset) {
-    return (uint32_t(segment) << 4) + offset;
-}
+uint32_t linear(uint16_t segment, uint16_t offset) { return (uint32_t(segment) << 4) + offset; }
 
 uint8_t readByte(Machine& m, uint32_t a) {
     if (a >= kBdaStart && a < kBdaEnd) return m.bda().peekb(uint16_t(a - kBdaStart));
@@ -80,9 +64,7 @@ void writeByte(Machine& m, uint32_t a, uint8_t v) {
 
 }  // namespace
 
-uint8_t peekb(uint16_t segment, uint16_t offset) {
-    return readByte(Machine::current(), linear(segment, offset));
-}
+uint8_t peekb(uint16_t segment, uint16_t offset) { return readByte(Machine::current(), linear(segment, offset)); }
 
 uint16_t peekw(uint16_t segment, uint16_t offset) {
     Machine& m = Machine::current();

@@ -22,12 +22,8 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-uint8_t from6(uint8_t v) {
-    return uint8_t((v << 2) | (v >> 4));
-}
-uint8_t from5(uint32_t v) {
-    return uint8_t((v << 3) | (v >> 2));
-}
+uint8_t from6(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+uint8_t from5(uint32_t v) { return uint8_t((v << 3) | (v >> 2)); }
 
 void fillPalette(const VgaCore& vga, const uint8_t (&dac)[256][3], Rgb (&colours)[256]) {
     uint8_t mask = vga.pelMask();
@@ -57,8 +53,7 @@ void scanText(VgaCore& vga, const ModeGeometry& g, const Rgb (&colours)[256], Sc
     uint8_t mode = vga.attrReg(0x10);
     bool blink = mode & 0x08, lineGraphics = mode & 0x04;
     // SR 03h: character map A (used when attribute bit 3 is set) and map B, as plane 2 offsets.
-    static constexpr uint32_t kMapOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
-                                               0x2000, 0x6000, 0xA000, 0xE000};
+    static constexpr uint32_t kMapOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000, 0x2000, 0x6000, 0xA000, 0xE000};
     uint8_t mapSelect = vga.seqReg(3);
     uint32_t mapA = kMapOffset[((mapSelect >> 5) & 1) << 2 | ((mapSelect >> 2) & 3)];
     uint32_t mapB = kMapOffset[((mapSelect >> 4) & 1) << 2 | (mapSelect & 3)];
@@ -78,8 +73,7 @@ void scanText(VgaCore& vga, const ModeGeometry& g, const Rgb (&colours)[256], Sc
                 if (isCursor && y >= (cursorStart & 0x1F) && y <= cursorEnd) bits = 0xFF;
                 bool ninth = g.cellWidth == 9 && lineGraphics && ch >= 0xC0 && ch <= 0xDF && (bits & 1);
                 if (isCursor && y >= (cursorStart & 0x1F) && y <= cursorEnd) ninth = true;
-                uint8_t* out =
-                    &s.rgb[(size_t(row * g.cellHeight + y) * s.width + size_t(col) * g.cellWidth) * 3];
+                uint8_t* out = &s.rgb[(size_t(row * g.cellHeight + y) * s.width + size_t(col) * g.cellWidth) * 3];
                 for (int x = 0; x < g.cellWidth; ++x) {
                     bool on = x < 8 ? (bits & (0x80 >> x)) : ninth;
                     const Rgb& c = on ? fg : back;
@@ -107,8 +101,8 @@ void scanGraphics(VgaCore& vga, const ModeGeometry& g, const Rgb (&colours)[256]
                         b3 = mem[3 * size_t(planeBytes) + o];
                 for (int i = 0; i < 8 && x + i < s.width; ++i) {
                     int bit = 7 - i;
-                    int c = ((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1 | ((b2 >> bit) & 1) << 2 |
-                            ((b3 >> bit) & 1) << 3;
+                    int c =
+                        ((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1 | ((b2 >> bit) & 1) << 2 | ((b3 >> bit) & 1) << 3;
                     *out++ = shown[c].r;
                     *out++ = shown[c].g;
                     *out++ = shown[c].b;

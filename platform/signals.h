@@ -16,9 +16,9 @@ namespace pc {
 class Signals {
 public:
     SignalHandler setHandler(int signal, SignalHandler h);  // returns the previous handler
-    void raise(int signal);  // async-signal-safe: only sets a flag
-    bool pending(int signal) const;  // async-signal-safe
-    void deliverPending();   // at a safe point
+    void raise(int signal);                                 // async-signal-safe: only sets a flag
+    bool pending(int signal) const;                         // async-signal-safe
+    void deliverPending();                                  // at a safe point
 private:
     SignalHandler intHandler_ = nullptr, termHandler_ = nullptr;
     std::atomic<int> pendingInt_{0}, pendingTerm_{0};

@@ -39,9 +39,7 @@ VgaCore::VgaCore(Machine& m, uint32_t vramBytes) : s_(new State(m)) {
     s_->geometry = text;
 }
 
-VgaCore::~VgaCore() {
-    delete s_;
-}
+VgaCore::~VgaCore() { delete s_; }
 
 namespace {
 
@@ -74,9 +72,7 @@ static bool readPort(VgaCore::State& s, uint16_t port, uint8_t& v, bool sideEffe
         return true;
     }
     switch (port) {
-        case 0x3C0:
-            v = s.attrIndex;
-            return true;
+        case 0x3C0: v = s.attrIndex; return true;
         case 0x3C1: {
             uint8_t i = s.attrIndex & 0x1F;
             v = i < 16 ? s.palette[i] : i < 21 ? s.attrCtl[i - 16] : 0xFF;
@@ -88,21 +84,11 @@ static bool readPort(VgaCore::State& s, uint16_t port, uint8_t& v, bool sideEffe
         case 0x3C3:  // video subsystem enabled
             v = 0x01;
             return true;
-        case 0x3C4:
-            v = s.seqIndex;
-            return true;
-        case 0x3C5:
-            v = s.seqIndex < 5 ? s.seq[s.seqIndex] : 0xFF;
-            return true;
-        case 0x3C6:
-            v = s.pelMask;
-            return true;
-        case 0x3C7:
-            v = s.dacReading ? 0x03 : 0x00;
-            return true;
-        case 0x3C8:
-            v = s.dacWriteIndex;
-            return true;
+        case 0x3C4: v = s.seqIndex; return true;
+        case 0x3C5: v = s.seqIndex < 5 ? s.seq[s.seqIndex] : 0xFF; return true;
+        case 0x3C6: v = s.pelMask; return true;
+        case 0x3C7: v = s.dacReading ? 0x03 : 0x00; return true;
+        case 0x3C8: v = s.dacWriteIndex; return true;
         case 0x3C9:
             v = s.dac[s.dacReadIndex][s.dacComponent];
             if (sideEffects && ++s.dacComponent == 3) {
@@ -110,29 +96,16 @@ static bool readPort(VgaCore::State& s, uint16_t port, uint8_t& v, bool sideEffe
                 ++s.dacReadIndex;
             }
             return true;
-        case 0x3CA:
-            v = s.featureControl;
-            return true;
-        case 0x3CC:
-            v = s.misc;
-            return true;
-        case 0x3CE:
-            v = s.gcIndex;
-            return true;
-        case 0x3CF:
-            v = s.gcIndex < 9 ? s.gc[s.gcIndex] : 0xFF;
-            return true;
-        default:
-            return false;
+        case 0x3CA: v = s.featureControl; return true;
+        case 0x3CC: v = s.misc; return true;
+        case 0x3CE: v = s.gcIndex; return true;
+        case 0x3CF: v = s.gcIndex < 9 ? s.gc[s.gcIndex] : 0xFF; return true;
+        default: return false;
     }
 }
 
-bool VgaCore::portIn(uint16_t port, uint8_t& value) {
-    return readPort(*s_, port, value, true);
-}
-bool VgaCore::portPeek(uint16_t port, uint8_t& value) {
-    return readPort(*s_, port, value, false);
-}
+bool VgaCore::portIn(uint16_t port, uint8_t& value) { return readPort(*s_, port, value, true); }
+bool VgaCore::portPeek(uint16_t port, uint8_t& value) { return readPort(*s_, port, value, false); }
 
 bool VgaCore::portOut(uint16_t port, uint8_t v) {
     State& s = *s_;
@@ -171,20 +144,13 @@ bool VgaCore::portOut(uint16_t port, uint8_t v) {
             }
             s.attrExpectData = !s.attrExpectData;
             return true;
-        case 0x3C2:
-            s.misc = v;
-            return true;
-        case 0x3C3:
-            return true;
-        case 0x3C4:
-            s.seqIndex = v;
-            return true;
+        case 0x3C2: s.misc = v; return true;
+        case 0x3C3: return true;
+        case 0x3C4: s.seqIndex = v; return true;
         case 0x3C5:
             if (s.seqIndex < 5) s.seq[s.seqIndex] = v;
             return true;
-        case 0x3C6:
-            s.pelMask = v;
-            return true;
+        case 0x3C6: s.pelMask = v; return true;
         case 0x3C7:
             s.dacReadIndex = v;
             s.dacComponent = 0;
@@ -202,84 +168,41 @@ bool VgaCore::portOut(uint16_t port, uint8_t v) {
                 ++s.dacWriteIndex;
             }
             return true;
-        case 0x3CE:
-            s.gcIndex = v;
-            return true;
+        case 0x3CE: s.gcIndex = v; return true;
         case 0x3CF:
             if (s.gcIndex < 9) s.gc[s.gcIndex] = v;
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
-uint8_t VgaCore::seqIndex() const {
-    return s_->seqIndex;
-}
-uint8_t VgaCore::gcIndex() const {
-    return s_->gcIndex;
-}
-uint8_t VgaCore::crtcIndex() const {
-    return s_->crtcIndex;
-}
-uint8_t VgaCore::misc() const {
-    return s_->misc;
-}
-void VgaCore::setMisc(uint8_t value) {
-    s_->misc = value;
-}
+uint8_t VgaCore::seqIndex() const { return s_->seqIndex; }
+uint8_t VgaCore::gcIndex() const { return s_->gcIndex; }
+uint8_t VgaCore::crtcIndex() const { return s_->crtcIndex; }
+uint8_t VgaCore::misc() const { return s_->misc; }
+void VgaCore::setMisc(uint8_t value) { s_->misc = value; }
 
-uint8_t VgaCore::seqReg(uint8_t i) const {
-    return i < 5 ? s_->seq[i] : 0xFF;
-}
-uint8_t VgaCore::gcReg(uint8_t i) const {
-    return i < 9 ? s_->gc[i] : 0xFF;
-}
-uint8_t VgaCore::crtcReg(uint8_t i) const {
-    return i < 25 ? s_->crtc[i] : 0xFF;
-}
-uint8_t VgaCore::attrReg(uint8_t i) const {
-    return i < 16 ? s_->palette[i] : i < 21 ? s_->attrCtl[i - 16] : 0xFF;
-}
-uint8_t VgaCore::pelMask() const {
-    return s_->pelMask;
-}
-bool VgaCore::paletteEnabled() const {
-    return s_->attrIndex & 0x20;
-}
-bool VgaCore::packedLayout() const {
-    return s_->seq[4] & 0x08;
-}
+uint8_t VgaCore::seqReg(uint8_t i) const { return i < 5 ? s_->seq[i] : 0xFF; }
+uint8_t VgaCore::gcReg(uint8_t i) const { return i < 9 ? s_->gc[i] : 0xFF; }
+uint8_t VgaCore::crtcReg(uint8_t i) const { return i < 25 ? s_->crtc[i] : 0xFF; }
+uint8_t VgaCore::attrReg(uint8_t i) const { return i < 16 ? s_->palette[i] : i < 21 ? s_->attrCtl[i - 16] : 0xFF; }
+uint8_t VgaCore::pelMask() const { return s_->pelMask; }
+bool VgaCore::paletteEnabled() const { return s_->attrIndex & 0x20; }
+bool VgaCore::packedLayout() const { return s_->seq[4] & 0x08; }
 
 void VgaCore::setBanks(uint32_t readOffset, uint32_t writeOffset) {
     s_->readBank = readOffset;
     s_->writeBank = writeOffset;
 }
-uint32_t VgaCore::readBankOffset() const {
-    return s_->readBank;
-}
-uint32_t VgaCore::writeBankOffset() const {
-    return s_->writeBank;
-}
+uint32_t VgaCore::readBankOffset() const { return s_->readBank; }
+uint32_t VgaCore::writeBankOffset() const { return s_->writeBank; }
 
-std::vector<uint8_t>& VgaCore::textMemory() {
-    return s_->text;
-}
-std::vector<uint8_t>& VgaCore::vram() {
-    return s_->vram;
-}
-uint32_t VgaCore::vramBytes() const {
-    return s_->vramBytes;
-}
-uint32_t VgaCore::planeBytes() const {
-    return s_->planeBytes;
-}
-uint8_t (&VgaCore::dac())[256][3] {
-    return s_->dac;
-}
-uint8_t (&VgaCore::attributePalette())[16] {
-    return s_->palette;
-}
+std::vector<uint8_t>& VgaCore::textMemory() { return s_->text; }
+std::vector<uint8_t>& VgaCore::vram() { return s_->vram; }
+uint32_t VgaCore::vramBytes() const { return s_->vramBytes; }
+uint32_t VgaCore::planeBytes() const { return s_->planeBytes; }
+uint8_t (&VgaCore::dac())[256][3] { return s_->dac; }
+uint8_t (&VgaCore::attributePalette())[16] { return s_->palette; }
 
 uint8_t VgaCore::dacIndexFor(uint8_t colour) const {
     const State& s = *s_;

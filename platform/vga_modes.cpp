@@ -75,14 +75,10 @@ void setDisplayEnd(uint8_t* crtc, int lastLine) {
 
 uint8_t miscFor(int lines, uint8_t fallback) {
     switch (lines) {
-        case 350:
-            return uint8_t((fallback & 0x0F) | 0xA0);
-        case 400:
-            return uint8_t((fallback & 0x0F) | 0x60);
-        case 480:
-            return uint8_t((fallback & 0x0F) | 0xE0);
-        default:
-            return fallback;
+        case 350: return uint8_t((fallback & 0x0F) | 0xA0);
+        case 400: return uint8_t((fallback & 0x0F) | 0x60);
+        case 480: return uint8_t((fallback & 0x0F) | 0xE0);
+        default: return fallback;
     }
 }
 

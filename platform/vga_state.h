@@ -52,8 +52,7 @@ struct VgaCore::State {
     uint8_t attrIndex = 0;
     bool attrExpectData = false;
     uint8_t palette[16] = {};
-    uint8_t attrCtl[5] =
-        {};  // AR 10h mode control, 11h overscan, 12h plane enable, 13h panning, 14h colour select
+    uint8_t attrCtl[5] = {};  // AR 10h mode control, 11h overscan, 12h plane enable, 13h panning, 14h colour select
 
     // DAC: one address for writes (3C8h), one for reads (3C7h); three accesses of 3C9h per entry.
     uint8_t dac[256][3] = {};

@@ -21,20 +21,14 @@ namespace pc {
 
 namespace {
 
-uint8_t rotate(uint8_t v, int n) {
-    return uint8_t((v >> n) | (v << ((8 - n) & 7)));
-}
+uint8_t rotate(uint8_t v, int n) { return uint8_t((v >> n) | (v << ((8 - n) & 7))); }
 
 uint8_t combine(uint8_t data, uint8_t latch, int function) {
     switch (function) {
-        case 1:
-            return data & latch;
-        case 2:
-            return data | latch;
-        case 3:
-            return data ^ latch;
-        default:
-            return data;
+        case 1: return data & latch;
+        case 2: return data | latch;
+        case 3: return data ^ latch;
+        default: return data;
     }
 }
 
@@ -63,15 +57,9 @@ static void planarWrite(VgaCore::State& s, uint32_t o, uint8_t value) {
         if (!(mapMask & (1 << p))) continue;
         uint8_t data;
         switch (mode) {
-            case 1:
-                s.plane(p)[o] = s.latch[p];
-                continue;
-            case 2:
-                data = (value & (1 << p)) ? 0xFF : 0x00;
-                break;
-            default:
-                data = (enable & (1 << p)) ? ((setReset & (1 << p)) ? 0xFF : 0x00) : rotated;
-                break;
+            case 1: s.plane(p)[o] = s.latch[p]; continue;
+            case 2: data = (value & (1 << p)) ? 0xFF : 0x00; break;
+            default: data = (enable & (1 << p)) ? ((setReset & (1 << p)) ? 0xFF : 0x00) : rotated; break;
         }
         data = combine(data, s.latch[p], function);
         s.plane(p)[o] = uint8_t((data & mask) | (s.latch[p] & ~mask));

@@ -74,7 +74,7 @@ int16_t loadConfiguration(const char* name) {
     }
     if (!f) {
         for (const std::string& candidate : {state.startDirectory + kConfigName, state.programDirectory + kConfigName,
-                                              state.startDirectory + kShortConfigName}) {
+                                             state.startDirectory + kShortConfigName}) {
             f = tryOpen(candidate);
             if (f) break;
         }
@@ -98,8 +98,7 @@ int16_t loadConfiguration(const char* name) {
     return result;
 }
 
-int16_t loadSetupConfiguration(const char* name, std::span<display::VideoMode> catalogue,
-                               bool startedWithFiftyLines) {
+int16_t loadSetupConfiguration(const char* name, std::span<display::VideoMode> catalogue, bool startedWithFiftyLines) {
     setSetupDefaults(startedWithFiftyLines);
 
     auto wrongVersion = [](const std::string& path) {
@@ -122,7 +121,8 @@ int16_t loadSetupConfiguration(const char* name, std::span<display::VideoMode> c
         }
     }
     if (!f) {
-        for (const std::string& candidate : {state.startDirectory + kConfigName, state.programDirectory + kConfigName}) {
+        for (const std::string& candidate :
+             {state.startDirectory + kConfigName, state.programDirectory + kConfigName}) {
             f = tryOpen(candidate);
             if (f) break;
         }

@@ -41,8 +41,7 @@ int16_t loadConfiguration(const char* name);
 // The setup program's loader: sets the setup defaults first (all but textMode, textColumns,
 // textRows and maxFiles, which the caller sets from the BIOS just before), restores custom
 // modes into the free rows of `catalogue` and fills `state.selectedRows`.
-int16_t loadSetupConfiguration(const char* name, std::span<display::VideoMode> catalogue,
-                               bool startedWithFiftyLines);
+int16_t loadSetupConfiguration(const char* name, std::span<display::VideoMode> catalogue, bool startedWithFiftyLines);
 
 // Writes the current values to `state.configPath` through a temporary file in the same
 // directory, so a failed save leaves the old file whole. Prints "Error saving the file.\r\n"

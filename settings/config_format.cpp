@@ -29,20 +29,13 @@ struct WordField {
 constexpr int kAny = -1;  // flag words: every bit pattern is sound
 
 const WordField kWords[14] = {
-    {&ViewerSettings::lockedHeight, nullptr, -1, 4096},
-    {&ViewerSettings::sortKey, nullptr, 0, 4},
-    {nullptr, &ViewerSettings::viewFlags, kAny, kAny},
-    {&ViewerSettings::textMode, nullptr, 0, 0x7F},
-    {&ViewerSettings::textColumns, nullptr, 40, 132},
-    {&ViewerSettings::textRows, nullptr, 12, 64},
-    {&ViewerSettings::slidePause, nullptr, 0, 30},
-    {&ViewerSettings::maxFiles, nullptr, 50, 2000},
-    {nullptr, &ViewerSettings::listFlags, kAny, kAny},
-    {&ViewerSettings::lockedShrink, nullptr, 1, 7},
-    {&ViewerSettings::readBufferKB, nullptr, 1, 63},
-    {&ViewerSettings::twiddle, nullptr, 0, 16},
-    {nullptr, &ViewerSettings::extraFlags, kAny, kAny},
-    {&ViewerSettings::descriptionWidth, nullptr, 14, 68},
+    {&ViewerSettings::lockedHeight, nullptr, -1, 4096}, {&ViewerSettings::sortKey, nullptr, 0, 4},
+    {nullptr, &ViewerSettings::viewFlags, kAny, kAny},  {&ViewerSettings::textMode, nullptr, 0, 0x7F},
+    {&ViewerSettings::textColumns, nullptr, 40, 132},   {&ViewerSettings::textRows, nullptr, 12, 64},
+    {&ViewerSettings::slidePause, nullptr, 0, 30},      {&ViewerSettings::maxFiles, nullptr, 50, 2000},
+    {nullptr, &ViewerSettings::listFlags, kAny, kAny},  {&ViewerSettings::lockedShrink, nullptr, 1, 7},
+    {&ViewerSettings::readBufferKB, nullptr, 1, 63},    {&ViewerSettings::twiddle, nullptr, 0, 16},
+    {nullptr, &ViewerSettings::extraFlags, kAny, kAny}, {&ViewerSettings::descriptionWidth, nullptr, 14, 68},
 };
 
 bool soundValue(const WordField& f, int16_t v) {
@@ -90,8 +83,8 @@ bool readStartPath(LeReader& in, size_t keep) {
 }
 
 bool readMode(LeReader& in, display::VideoMode& m) {
-    return in.word(m.card) && in.word(m.width) && in.word(m.height) && in.word(m.depth) &&
-           in.word(m.modeAX) && in.word(m.modeBX) && in.word(m.bytesPerLine);
+    return in.word(m.card) && in.word(m.width) && in.word(m.height) && in.word(m.depth) && in.word(m.modeAX) &&
+           in.word(m.modeBX) && in.word(m.bytesPerLine);
 }
 
 // A record the display code can use without harm: a known card and depth and a real size.

@@ -12,16 +12,10 @@ namespace settings {
 
 namespace {
 
-ViewerSettings& vs() {
-    return state.vs;
-}
+ViewerSettings& vs() { return state.vs; }
 
-const char* onOff(bool b) {
-    return b ? "on " : "off";
-}
-const char* yesNo(bool b) {
-    return b ? "Y)" : "N)";
-}
+const char* onOff(bool b) { return b ? "on " : "off"; }
+const char* yesNo(bool b) { return b ? "Y)" : "N)"; }
 
 int16_t& shrinkOf(const PictureFacts* picture) {
     return picture && picture->shrink ? *picture->shrink : state.currentShrink;
@@ -105,21 +99,15 @@ int previewMenuKey(uint16_t key, int isDefaults, const PictureFacts* picture) {
     const bool jpegKeys = isDefaults == 1 || (picture && picture->jpeg);
     const int c = key < 0x100 ? std::toupper(key) : 0;
     switch (c) {
-        case 'A':
-            toggle(highQuality);
-            return 1;
+        case 'A': toggle(highQuality); return 1;
         case 'D':
             if (jpegKeys) toggle(dithering);
             return 1;
         case 'G':
             if (jpegKeys) toggle(grayscale);
             return 2;
-        case 'L':
-            toggle(svgaLockout);
-            return 2;
-        case 'M':
-            toggle(previewMenu);
-            return 1;
+        case 'L': toggle(svgaLockout); return 2;
+        case 'M': toggle(previewMenu); return 1;
         case 'P':
             // off -> enabled -> always on -> off
             if (v.has(panAlways)) {
@@ -150,11 +138,8 @@ int previewMenuKey(uint16_t key, int isDefaults, const PictureFacts* picture) {
             v.lockedShrink = shrink;
             return 1;
         }
-        case 'W':
-            toggle(lowerModes);
-            return 2;
-        default:
-            return 0;
+        case 'W': toggle(lowerModes); return 2;
+        default: return 0;
     }
 }
 
@@ -209,80 +194,39 @@ int otherDefaultsKey(uint16_t key, void (*releaseList)()) {
     auto& v = vs();
     const int c = key < 0x100 ? std::toupper(key) : 0;
     switch (c) {
-        case '+':
-            v.slidePause = int16_t(v.slidePause + 1 > 30 ? 0 : v.slidePause + 1);
-            return menuRedisplay;
+        case '+': v.slidePause = int16_t(v.slidePause + 1 > 30 ? 0 : v.slidePause + 1); return menuRedisplay;
         case '-':
             if (v.slidePause > 0) --v.slidePause;
             return menuRedisplay;
-        case 'A':
-            toggle(fileInfo);
-            return menuRescan | menuLayoutText;
-        case 'B':
-            toggle(descriptions);
-            return menuRescan | menuLayoutText;
-        case 'C':
-            toggle(clearBeforeDraw);
-            return menuRedisplay;
-        case 'D':
-            toggle(showDrives);
-            return menuRescan;
-        case 'E':
-            toggle(showErrors);
-            return menuRedisplay;
-        case 'F':
-            toggle(useDefaultsFile);
-            return menuRedisplay;
-        case 'G':
-            toggle(lockModeForShrink);
-            return menuRedisplay;
+        case 'A': toggle(fileInfo); return menuRescan | menuLayoutText;
+        case 'B': toggle(descriptions); return menuRescan | menuLayoutText;
+        case 'C': toggle(clearBeforeDraw); return menuRedisplay;
+        case 'D': toggle(showDrives); return menuRescan;
+        case 'E': toggle(showErrors); return menuRedisplay;
+        case 'F': toggle(useDefaultsFile); return menuRedisplay;
+        case 'G': toggle(lockModeForShrink); return menuRedisplay;
         case 'H':
             v.descriptionWidth = int16_t(v.descriptionWidth + 2 >= 70 ? 14 : v.descriptionWidth + 2);
             // The entry size follows the width, so the list must be obtained again.
             if (releaseList) releaseList();
             return menuRescan | menuLayoutText;
-        case 'I':
-            toggle(useBuffer);
-            return menuRedisplay;
-        case 'L':
-            toggle(showFileSize);
-            return menuLayoutText;
+        case 'I': toggle(useBuffer); return menuRedisplay;
+        case 'L': toggle(showFileSize); return menuLayoutText;
         case 'M':
             v.maxFiles = int16_t(v.maxFiles + 50 > 2000 ? 50 : v.maxFiles + 50);
             if (releaseList) releaseList();
             return menuRescan | menuLayoutText;
-        case 'O':
-            toggle(ascending);
-            return menuSortAgain;
-        case 'P':
-            toggle(beep);
-            return menuRedisplay;
-        case 'R':
-            toggle(redFirst);
-            return menuRedisplay;
-        case 'S':
-            toggle(noList);
-            return menuRedisplay;
-        case 'T':
-            toggle(dirTree);
-            return menuRescan;
-        case 'V':
-            toggle(clearDuringPan);
-            return menuRedisplay;
-        case 'W':
-            v.twiddle = int16_t(v.twiddle + 1 > 16 ? 0 : v.twiddle + 1);
-            return menuRedisplay;
-        case 'X':
-            toggle(fiftyLines);
-            return menuLayoutText;
-        case 'Y':
-            toggle(textLine);
-            return menuRedisplay;
-        case 'Z':
-            toggle(titleLine);
-            return menuRedisplay;
-        default:
-            return 0;
+        case 'O': toggle(ascending); return menuSortAgain;
+        case 'P': toggle(beep); return menuRedisplay;
+        case 'R': toggle(redFirst); return menuRedisplay;
+        case 'S': toggle(noList); return menuRedisplay;
+        case 'T': toggle(dirTree); return menuRescan;
+        case 'V': toggle(clearDuringPan); return menuRedisplay;
+        case 'W': v.twiddle = int16_t(v.twiddle + 1 > 16 ? 0 : v.twiddle + 1); return menuRedisplay;
+        case 'X': toggle(fiftyLines); return menuLayoutText;
+        case 'Y': toggle(textLine); return menuRedisplay;
+        case 'Z': toggle(titleLine); return menuRedisplay;
+        default: return 0;
     }
 }
 

@@ -14,8 +14,8 @@ Detection detection;
 
 namespace {
 
-using display::VideoCard;
 using display::modeCatalogue;
+using display::VideoCard;
 
 constexpr uint16_t kSeq = 0x3C4, kGc = 0x3CE, kCrtc = 0x3D4;
 
@@ -23,9 +23,7 @@ constexpr uint16_t kSeq = 0x3C4, kGc = 0x3CE, kCrtc = 0x3D4;
 // for either version.
 constexpr size_t kVesaInfoBytes = 512;
 
-void setReg(uint16_t indexPort, uint8_t index, uint8_t value) {
-    pc::outw(indexPort, uint16_t(index | (value << 8)));
-}
+void setReg(uint16_t indexPort, uint8_t index, uint8_t value) { pc::outw(indexPort, uint16_t(index | (value << 8))); }
 
 uint8_t getReg(uint16_t indexPort, uint8_t index) {
     pc::outb(indexPort, index);
@@ -219,9 +217,8 @@ bool probeOak(DetectionResult& d) {
 void runProbes(DetectionResult& d) {
     if (probeVesa(d) || probeAti(d)) return;
     probeEverex(d);
-    if (probeCompaq(d) || probeNcr(d) || probeTrident(d) || probeVideo7(d) || probeGenoa(d) ||
-        probeCirrus(d) || probeParadise(d) || probeChipsTech(d) || probeTseng(d) || probeAhead(d) ||
-        probeOak(d))
+    if (probeCompaq(d) || probeNcr(d) || probeTrident(d) || probeVideo7(d) || probeGenoa(d) || probeCirrus(d) ||
+        probeParadise(d) || probeChipsTech(d) || probeTseng(d) || probeAhead(d) || probeOak(d))
         return;
 }
 

@@ -118,13 +118,12 @@ void help() {
     // The text takes the blank rows inside the frame as well, so all of it fits.
     pc::textWindow(14, 5, 55 + 10, 15 + 3);
     pc::gotoxy(1, 1);
-    for (const char* line : {"Enter - hop in one level\r\n", "ESC - hop out one level\r\n",
-                             "arrows - move around (usually up/down)\r\n", "T - custom Text mode\r\n",
-                             "C - Custom video using selected mfg. card\r\n",
-                             "F - toggle/set color to fill screen with\r\n", "F1 - help screen\r\n",
-                             "F3 - change viewing defaults\r\n", "F4 - change file mask\r\n",
-                             "F5 - change sort method\r\n", "F6 - change defalt file path\r\n",
-                             "F7 - change other defaults\r\n"})
+    for (const char* line :
+         {"Enter - hop in one level\r\n", "ESC - hop out one level\r\n", "arrows - move around (usually up/down)\r\n",
+          "T - custom Text mode\r\n", "C - Custom video using selected mfg. card\r\n",
+          "F - toggle/set color to fill screen with\r\n", "F1 - help screen\r\n", "F3 - change viewing defaults\r\n",
+          "F4 - change file mask\r\n", "F5 - change sort method\r\n", "F6 - change defalt file path\r\n",
+          "F7 - change other defaults\r\n"})
         pc::cputs(line);
     if (session.focusPanel == kPanelSelected) pc::cputs("K - lock a video resolution for viewing\n");
     if (session.focusPanel == kPanelModes) pc::cputs("any other key = test mode\n");
@@ -143,14 +142,16 @@ void defaultsMenu(int width, int height, Screen screen, Key key) {
 }
 
 void viewingDefaults() {
-    defaultsMenu(46, 15, [] { settings::previewMenuScreen(1, 1); },
-                 [](uint16_t key) { return settings::previewMenuKey(key, 1); });
+    defaultsMenu(
+        46, 15, [] { settings::previewMenuScreen(1, 1); },
+        [](uint16_t key) { return settings::previewMenuKey(key, 1); });
 }
 
 void otherDefaults() {
     // The setup program keeps no file list, so there is nothing to release when M or H change it.
-    defaultsMenu(40, 19, [] { settings::otherDefaultsScreen(); },
-                 [](uint16_t key) { return settings::otherDefaultsKey(key, nullptr); });
+    defaultsMenu(
+        40, 19, [] { settings::otherDefaultsScreen(); },
+        [](uint16_t key) { return settings::otherDefaultsKey(key, nullptr); });
 }
 
 void fileMasks() {

@@ -53,9 +53,7 @@ void drawLine(int32_t y, int32_t pixels, int depth, int entry, const std::array<
         case display::depth4:
             for (int32_t x = 0; x < pixels; ++x) display::putPixel4(x, y, uint8_t(entry % 16));
             break;
-        case display::depth8:
-            fillLine(uint32_t(y) * stride, uint32_t(pixels), uint8_t(entry));
-            break;
+        case display::depth8: fillLine(uint32_t(y) * stride, uint32_t(pixels), uint8_t(entry)); break;
         case display::depth15: {
             uint16_t v = uint16_t((c[0] << 10) + (c[1] << 5) + c[2]);
             for (int32_t x = 0; x < pixels; ++x) display::putPixel16(x, y, v);
@@ -69,8 +67,7 @@ void drawLine(int32_t y, int32_t pixels, int depth, int entry, const std::array<
         case display::depth24:
             for (int32_t x = 0; x < pixels; ++x) display::putPixel24(x, y, uint16_t(c[0] | (c[1] << 8)), c[2]);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -37,11 +37,13 @@ bool yes(uint16_t key) { return key == 'Y' || key == 'y'; }
 
 void copySelectedFromLoader() {
     detection.selectedModes.fill(-1);
-    for (int i = 0; i < kSelectedSlots; ++i) detection.selectedModes[size_t(i)] = settings::state.selectedRows[size_t(i)];
+    for (int i = 0; i < kSelectedSlots; ++i)
+        detection.selectedModes[size_t(i)] = settings::state.selectedRows[size_t(i)];
 }
 
 void copySelectedToSaver() {
-    for (int i = 0; i < kSelectedSlots; ++i) settings::state.selectedRows[size_t(i)] = detection.selectedModes[size_t(i)];
+    for (int i = 0; i < kSelectedSlots; ++i)
+        settings::state.selectedRows[size_t(i)] = detection.selectedModes[size_t(i)];
 }
 
 }  // namespace

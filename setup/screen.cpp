@@ -48,7 +48,8 @@ void drawFrame(int left, int top, int right, int bottom, bool focus, const std::
     }
     int width = right - left + 1;
     int start = left + std::max(0, (width - int(title.size())) / 2);
-    for (size_t i = 0; i < title.size() && start + int(i) < right; ++i) putCell(start + int(i), top, uint8_t(title[i]), attr);
+    for (size_t i = 0; i < title.size() && start + int(i) < right; ++i)
+        putCell(start + int(i), top, uint8_t(title[i]), attr);
 }
 
 // Opens the inside of a frame as the console window and clears it; false when it has no room.

@@ -29,7 +29,9 @@ struct BmpState {
 BmpState& state(DecodeSession& s) { return *static_cast<BmpState*>(s.sourceState); }
 
 uint32_t le16(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 int readChecked(DecodeSession& s) {
     int c = s.input->getc();
@@ -154,8 +156,9 @@ void openBmp(DecodeSession& s) {
             s.yDensity = uint16_t(yppm / 100);
         }
     }
-    const char* message = bitCount == 8 ? (windows ? "%ux%u 8-bit colormapped BMP image" : "%ux%u 8-bit colormapped OS2 BMP image")
-                                        : (windows ? "%ux%u 24-bit RGB BMP image" : "%ux%u 24-bit RGB OS2 BMP image");
+    const char* message =
+        bitCount == 8 ? (windows ? "%ux%u 8-bit colormapped BMP image" : "%ux%u 8-bit colormapped OS2 BMP image")
+                      : (windows ? "%ux%u 24-bit RGB BMP image" : "%ux%u 24-bit RGB OS2 BMP image");
     traceMessage(s, 1, message, {int64_t(width), int64_t(rows)});
 
     s.width = uint32_t(width);

@@ -72,8 +72,7 @@ void packFull(const ColourTables& t, const YccRow& in, uint32_t width, uint8_t* 
     const int16_t* bT = t.blueFromCb;
     for (uint32_t x = 0; x < width; ++x) {
         int Y = y[x * Step], Cb = cb[x * Step], Cr = cr[x * Step];
-        out = storePixel<P>(out, clampSample(Y + rT[Cr]), clampSample(Y + gT[Cr + (Cb >> 1)]),
-                            clampSample(Y + bT[Cb]));
+        out = storePixel<P>(out, clampSample(Y + rT[Cr]), clampSample(Y + gT[Cr + (Cb >> 1)]), clampSample(Y + bT[Cb]));
     }
 }
 
@@ -114,7 +113,6 @@ void packAdjusted(const ColourTables& t, const YccRow& in, uint32_t width, uint8
         out = storePixel<P>(out, r, g, b);
     }
 }
-
 
 #ifdef GLIMT_VECTOR_CONVERT
 
@@ -192,8 +190,9 @@ GLIMT_SSSE3 inline __m128i mask(const int8_t* m) { return _mm_load_si128(reinter
 GLIMT_SSSE3 inline void store48(uint8_t* out, __m128i first, __m128i second, __m128i third) {
     for (int k = 0; k < 3; ++k) {
         const auto& m = shuffleMasks.interleave[k];
-        __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(first, mask(m[0])), _mm_shuffle_epi8(second, mask(m[1]))),
-                                 _mm_shuffle_epi8(third, mask(m[2])));
+        __m128i v =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(first, mask(m[0])), _mm_shuffle_epi8(second, mask(m[1]))),
+                         _mm_shuffle_epi8(third, mask(m[2])));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), v);
     }
 }
@@ -218,11 +217,13 @@ GLIMT_SSSE3 inline __m128i words8(__m128i r, __m128i g, __m128i b, bool high) {
     __m128i G = high ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
     __m128i B = high ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
     if constexpr (P == pack15)
-        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(R, 3), 10), _mm_slli_epi16(_mm_srli_epi16(G, 3), 5)),
-                            _mm_srli_epi16(B, 3));
+        return _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(R, 3), 10), _mm_slli_epi16(_mm_srli_epi16(G, 3), 5)),
+            _mm_srli_epi16(B, 3));
     else
-        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(R, 3), 11), _mm_slli_epi16(_mm_srli_epi16(G, 2), 5)),
-                            _mm_srli_epi16(B, 3));
+        return _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(R, 3), 11), _mm_slli_epi16(_mm_srli_epi16(G, 2), 5)),
+            _mm_srli_epi16(B, 3));
 }
 
 // Loads the chroma of 16 pixels: 16 samples, or 8 each used twice (half chroma).
@@ -362,8 +363,7 @@ ConversionChoice chooseConversion(DecodeSession& s, const JpegDisplay& display, 
         case ColorSpace::cmyk:
             if (n != 4) failWith(s, "Bogus JPEG colorspace");
             break;
-        default:
-            failWith(s, "Unsupported JPEG colorspace");
+        default: failWith(s, "Unsupported JPEG colorspace");
     }
 
     ConversionChoice c;

@@ -26,8 +26,8 @@ struct JpegDisplay {
     // forms never adjust), so that the saved colours are shown.
     bool recordAdjusts = false;
     bool keepRows = false;
-    ImageArray* keptRows = nullptr;      // none: the conversion uses a scratch row of its own
-    int32_t* keptRowCounter = nullptr;   // none: a counter of this module
+    ImageArray* keptRows = nullptr;     // none: the conversion uses a scratch row of its own
+    int32_t* keptRowCounter = nullptr;  // none: a counter of this module
     uint8_t* Lbuffer = nullptr;
     // Puts one packed (or grey) picture row on the screen.
     void (*writeRow)(int32_t row, const uint8_t* pixels, uint8_t* Lbuffer) = nullptr;

@@ -54,19 +54,13 @@ std::string formatMessage(const char* message, const int64_t* params, int count)
         char buf[64];
         switch (conv) {
             case 'd':
-            case 'i':
-                std::snprintf(buf, sizeof buf, (clean + "lld").c_str(), (long long)v);
-                break;
-            case 'u':
-                std::snprintf(buf, sizeof buf, (clean + "llu").c_str(), (unsigned long long)(uint64_t)v);
-                break;
+            case 'i': std::snprintf(buf, sizeof buf, (clean + "lld").c_str(), (long long)v); break;
+            case 'u': std::snprintf(buf, sizeof buf, (clean + "llu").c_str(), (unsigned long long)(uint64_t)v); break;
             case 'x':
             case 'X':
                 std::snprintf(buf, sizeof buf, (clean + "ll" + conv).c_str(), (unsigned long long)(uint64_t)v);
                 break;
-            case 'c':
-                std::snprintf(buf, sizeof buf, (clean + "c").c_str(), int(uint8_t(v)));
-                break;
+            case 'c': std::snprintf(buf, sizeof buf, (clean + "c").c_str(), int(uint8_t(v))); break;
             default:
                 // Not a numeric conversion: shown as written, so no text can reach printf's %s or %n.
                 std::snprintf(buf, sizeof buf, "%s%c", directive.c_str(), conv);
@@ -79,8 +73,7 @@ std::string formatMessage(const char* message, const int64_t* params, int count)
 }
 
 void throwDecodeFailure(DecodeSession& s, const char* message) {
-    std::string text = formatMessage(message, s.services ? s.services->messageParams : nullptr,
-                                     s.services ? 8 : 0);
+    std::string text = formatMessage(message, s.services ? s.services->messageParams : nullptr, s.services ? 8 : 0);
     if (s.services && s.services->releaseAll) s.services->releaseAll(s);
     throw DecodeFailure{text};
 }

@@ -77,17 +77,11 @@ void pollAbortKeys(DecodeSession& s, const char* escMessage) {
     switch (key & 0xFF) {
         case '\r':
         case 'N':
-        case 'n':
-            globals.viewDirection = 1;
-            failWith(s, "");
+        case 'n': globals.viewDirection = 1; failWith(s, "");
         case 'P':
-        case 'p':
-            globals.viewDirection = -1;
-            failWith(s, "");
-        case 0x1B:
-            failWith(s, escMessage);
-        default:
-            break;  // any other key is dropped
+        case 'p': globals.viewDirection = -1; failWith(s, "");
+        case 0x1B: failWith(s, escMessage);
+        default: break;  // any other key is dropped
     }
 }
 

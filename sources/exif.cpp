@@ -19,9 +19,7 @@ int exifOrientation(const uint8_t* payload, size_t size) {
     auto u16 = [&](uint64_t at) {
         return little ? uint32_t(tiff[at]) | uint32_t(tiff[at + 1]) << 8 : uint32_t(tiff[at]) << 8 | tiff[at + 1];
     };
-    auto u32 = [&](uint64_t at) {
-        return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
-    };
+    auto u32 = [&](uint64_t at) { return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
     if (u16(2) != 42) return 0;
     const uint64_t ifd = u32(4);
     if (ifd < 8 || ifd + 2 > n) return 0;

@@ -105,8 +105,8 @@ int readCode(DecodeSession& s, GifState& g) {
         g.codeBuffer[g.validBytes] = 0;  // the window's third byte past the data reads as zero
     }
     int byte = g.bitPosition >> 3;
-    uint32_t window = uint32_t(g.codeBuffer[byte]) | uint32_t(g.codeBuffer[byte + 1]) << 8 |
-                      uint32_t(g.codeBuffer[byte + 2]) << 16;
+    uint32_t window =
+        uint32_t(g.codeBuffer[byte]) | uint32_t(g.codeBuffer[byte + 1]) << 8 | uint32_t(g.codeBuffer[byte + 2]) << 16;
     int code = int((window >> (g.bitPosition & 7)) & ((1u << g.codeSize) - 1));
     g.bitPosition += g.codeSize;
     return code;

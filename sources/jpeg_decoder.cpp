@@ -514,7 +514,7 @@ struct Pipeline {
     bool oddRowChroma = false;  // medium-quality one-pass: odd rows take the chroma above
     uint32_t width = 0;
     uint32_t groupRows = 0;
-    uint8_t* rgb[3] = {};       // one row each, for the palette conversion
+    uint8_t* rgb[3] = {};  // one row each, for the palette conversion
     RowArray indexRows = nullptr;
     RowSet indexSet;
 
@@ -680,7 +680,8 @@ void absorbInput(JpegDecoder& d, bool wholeFile) {
     for (;;) {
         int r = 0;
         if (!guardedConsume(&d, &r)) raiseFailure(d);
-        if (c.input_scan_number > kJpegMaxScans) failWith(s, "Too many scans in JPEG file: more than %d", {kJpegMaxScans});
+        if (c.input_scan_number > kJpegMaxScans)
+            failWith(s, "Too many scans in JPEG file: more than %d", {kJpegMaxScans});
         if (r == JPEG_REACHED_EOI || r == JPEG_SUSPENDED) return;
         if (r == JPEG_SCAN_COMPLETED && !wholeFile) return;
         if (r == JPEG_REACHED_SOS) pollAbortKeys(s, "");
@@ -735,7 +736,8 @@ void decodeJpeg(DecodeSession& s) {
     takeHeader(d, s);
     takeTurnedSize(d, s);
     checkPictureSize(s, s.width, s.height);
-    if (c.progressive_mode && !d.modern) failWith(s, "Unsupported SOF marker type 0x%02x", {c.arith_code ? 0xCA : 0xC2});
+    if (c.progressive_mode && !d.modern)
+        failWith(s, "Unsupported SOF marker type 0x%02x", {c.arith_code ? 0xCA : 0xC2});
 
     s.ops->selectOutput(s);
 
@@ -818,8 +820,9 @@ void decodeJpeg(DecodeSession& s) {
     s.services->realizeArrays(s, 0, 0, 0);
     TurnedOutput turning;
     if (turned)
-        startTurning(s, turning, d.orientation, grey ? 1 : (choice.variant == ConversionVariant::direct24 ? 3 : (direct ? 2 : 1)),
-                     quantizing, grey);
+        startTurning(s, turning, d.orientation,
+                     grey ? 1 : (choice.variant == ConversionVariant::direct24 ? 3 : (direct ? 2 : 1)), quantizing,
+                     grey);
 
     // Start the conversion and the quantizer.
     Pipeline p;

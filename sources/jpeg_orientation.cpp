@@ -108,7 +108,8 @@ void finishTurning(DecodeSession& s, TurnedOutput& t) {
     // Turned rows are gathered a strip at a time: for a quarter turn each strip takes one sweep
     // over the stored rows, which a backing store reads in order.
     const uint64_t rowBytes = uint64_t(width) * bpp;
-    uint32_t strip = transposed ? uint32_t(std::clamp<uint64_t>((uint64_t(4) << 20) / (rowBytes ? rowBytes : 1), 1, height)) : 1;
+    uint32_t strip =
+        transposed ? uint32_t(std::clamp<uint64_t>((uint64_t(4) << 20) / (rowBytes ? rowBytes : 1), 1, height)) : 1;
     RowArray rows = sv.allocRows(s, uint32_t(rowBytes ? rowBytes : 1), strip);
     RowArray one = static_cast<RowArray>(sv.allocSmall(s, sizeof(SampleRow)));
     RowSet set;
@@ -131,7 +132,8 @@ void finishTurning(DecodeSession& s, TurnedOutput& t) {
             if (!flipX) {
                 std::memcpy(rows[0], in, size_t(rowBytes));
             } else {
-                for (uint32_t x = 0; x < W; ++x) std::memcpy(rows[0] + size_t(x) * bpp, in + size_t(W - 1 - x) * bpp, bpp);
+                for (uint32_t x = 0; x < W; ++x)
+                    std::memcpy(rows[0] + size_t(x) * bpp, in + size_t(W - 1 - x) * bpp, bpp);
             }
         }
         for (uint32_t j = 0; j < k; ++j) {

@@ -25,7 +25,7 @@ struct TurnedOutput {
     bool indexRows = false;  // the rows are colormap indices handed on by writeRows
     bool grey = false;
     ImageArray* stored = nullptr;
-    JpegDisplay display;     // the real one, while the stored picture is decoded
+    JpegDisplay display;  // the real one, while the stored picture is decoded
     void (*writeRows)(DecodeSession&, int, RowSet&) = nullptr;
     int32_t storedCounter = 0;
 };

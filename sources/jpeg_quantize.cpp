@@ -118,7 +118,7 @@ void quantizeRow(OnePassQuantizer& q, const uint8_t* red, const uint8_t* green, 
             cur += delta;  // 5 × error, to the pixel below
             prevBelowErr = belowErr + cur;
             belowErr = nextErr;  // 1 × error, to the pixel below and ahead
-            cur += delta;  // 7 × error, to the next pixel
+            cur += delta;        // 7 × error, to the next pixel
         }
         err[0] = prevBelowErr;
     }

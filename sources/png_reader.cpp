@@ -10,11 +10,11 @@
 // false, ordinary C++ hands the recorded message to fail. libpng's memory comes from the picture
 // pool (its frees do nothing), so it goes with releaseAll like every other reader's, however the
 // picture ends; no closing operation is needed.
+#include <png.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-
-#include <png.h>
 
 #include "platform/pc.h"
 #include "sources/byte_input.h"
@@ -32,14 +32,14 @@ struct PngState {
     DecodeSession* session;
     png_structp png;
     png_infop info;
-    bool endOfFile;          // the read callback ran out of file
-    char failText[160];      // what the error callback recorded
-    int channels;            // after libpng's transforms: 1 grey, 2 grey+alpha, 3 rgb, 4 rgba (or index)
-    int bytesPerSample;      // 1 or 2
+    bool endOfFile;      // the read callback ran out of file
+    char failText[160];  // what the error callback recorded
+    int channels;        // after libpng's transforms: 1 grey, 2 grey+alpha, 3 rgb, 4 rgba (or index)
+    int bytesPerSample;  // 1 or 2
     bool palette;
     png_size_t rowBytes;
-    uint8_t* rowBuffer;      // one row as libpng delivers it (non-interlaced)
-    ImageArray* whole;       // interlaced: the whole picture as libpng delivers it
+    uint8_t* rowBuffer;  // one row as libpng delivers it (non-interlaced)
+    ImageArray* whole;   // interlaced: the whole picture as libpng delivers it
     bool wholeRead;
     uint32_t nextRow;
     // The program's exit, reached inside a read: ended from ordinary code after libpng's call.
@@ -173,7 +173,8 @@ void deliver(DecodeSession& s, PngState& p, const uint8_t* in, RowSet& rows) {
             for (uint32_t x = 0; x < w; ++x) r[x] = bytes == 1 ? in[x] : toEight(sampleAt(in, x, 2), m, m);
             break;
         case 2:
-            for (uint32_t x = 0; x < w; ++x) r[x] = toEight(sampleAt(in, 2 * size_t(x), bytes), sampleAt(in, 2 * size_t(x) + 1, bytes), m);
+            for (uint32_t x = 0; x < w; ++x)
+                r[x] = toEight(sampleAt(in, 2 * size_t(x), bytes), sampleAt(in, 2 * size_t(x) + 1, bytes), m);
             break;
         case 3:
             if (bytes == 1) {

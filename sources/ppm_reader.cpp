@@ -1,8 +1,8 @@
 // PPM/PGM reader: text and binary greymaps and pixmaps (P2, P3, P5, P6), samples rescaled to
 // 0..255 when maxval is not 255, rows delivered top-down.
 //
-// Numbers are read wide, so "99999" is seen as too large rather than wrapping into a small number. Binary files with maxval above 255 carry two bytes per
-// sample, most significant first. A sample above maxval gives 255.
+// Numbers are read wide, so "99999" is seen as too large rather than wrapping into a small number. Binary files with
+// maxval above 255 carry two bytes per sample, most significant first. A sample above maxval gives 255.
 #include <cstring>
 
 #include "sources/byte_input.h"

@@ -16,7 +16,7 @@ struct TargaState {
     bool rle;
     int repeatLeft, rawLeft;
     uint8_t pixel[4];
-    bool ended;  // the pixel data ran out: every byte left reads as FFh without asking the file
+    bool ended;       // the pixel data ran out: every byte left reads as FFh without asking the file
     int32_t nextRow;  // bottom-up: picture row of the next row read
     void (*readRowRoutine)(DecodeSession&, RowSet&);
 };
@@ -152,8 +152,7 @@ void openTarga(DecodeSession& s) {
             t.readRowRoutine = readRow8;
             components = 1;
             break;
-        default:
-            failWith(s, "Invalid or unsupported Targa file");
+        default: failWith(s, "Invalid or unsupported Targa file");
     }
     checkPictureSize(s, width, height);
 

@@ -4,9 +4,10 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-
-#include <jpeglib.h>  // after cstdio: it uses FILE and size_t without including them
 #include <string>
+// clang-format off
+#include <jpeglib.h>  // after cstdio: it uses FILE and size_t without including them
+// clang-format on
 
 #include "tools/picture_writers.h"
 
@@ -69,8 +70,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = std::string(argv[2]) + "/" + argv[3];
-    ok = tools::saveFile(base + ".gif", tools::writeGifFromRgb(p)) && tools::saveFile(base + ".tga", tools::writeTarga(p)) &&
-         tools::saveFile(base + ".ppm", tools::writePpm(p)) && tools::saveFile(base + ".bmp", tools::writeBmp(p));
+    ok = tools::saveFile(base + ".gif", tools::writeGifFromRgb(p)) &&
+         tools::saveFile(base + ".tga", tools::writeTarga(p)) && tools::saveFile(base + ".ppm", tools::writePpm(p)) &&
+         tools::saveFile(base + ".bmp", tools::writeBmp(p));
     if (!ok) std::fprintf(stderr, "make_samples: cannot write %s.*\n", base.c_str());
     return ok ? 0 : 1;
 }

@@ -165,7 +165,8 @@ std::vector<uint8_t> medianCutPalette(const std::vector<uint32_t>& counts) {
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (boxes[i].bins.size() < 2) continue;
             for (int c = 0; c < 3; ++c)
-                if (boxes[i].hi[c] - boxes[i].lo[c] > bestRange) best = int(i), bestRange = boxes[i].hi[c] - boxes[i].lo[c];
+                if (boxes[i].hi[c] - boxes[i].lo[c] > bestRange)
+                    best = int(i), bestRange = boxes[i].hi[c] - boxes[i].lo[c];
         }
         if (best < 0) break;
         ColourBox& b = boxes[size_t(best)];
@@ -218,7 +219,8 @@ std::vector<uint8_t> writeGifFromRgb(const RgbPicture& p) {
             int best = 0;
             long bestDistance = -1;
             for (int i = 0; i < 256; ++i) {
-                long dr = r - palette[size_t(i) * 3], dg = g - palette[size_t(i) * 3 + 1], db = b - palette[size_t(i) * 3 + 2];
+                long dr = r - palette[size_t(i) * 3], dg = g - palette[size_t(i) * 3 + 1],
+                     db = b - palette[size_t(i) * 3 + 2];
                 long d = dr * dr + dg * dg + db * db;
                 if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
             }

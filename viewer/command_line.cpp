@@ -68,8 +68,7 @@ void overrideOption(settings::ListFlag line, std::string& text, OptionCall& c) {
 
 void lastSlideNumbers(int16_t& largest) {
     largest = 0;
-    for (int i = 0; i < filelist::state.capacity; ++i)
-        largest = std::max(largest, filelist::state.list[i].slideNumber);
+    for (int i = 0; i < filelist::state.capacity; ++i) largest = std::max(largest, filelist::state.list[i].slideNumber);
 }
 
 // A path before the name is accepted when it leads to the current directory, as a host path
@@ -115,7 +114,11 @@ struct Option {
 
 // Matched in this order; the first keyword the word abbreviates wins.
 const Option kOptions[] = {
-    {"clscreen", [](OptionCall&) { setupTextScreen(); drawTitleLine(); }},
+    {"clscreen",
+     [](OptionCall&) {
+         setupTextScreen();
+         drawTitleLine();
+     }},
     {"notext", [](OptionCall& c) { flagOption(settings::noText, c); }},
     {"name", [](OptionCall& c) { overrideOption(settings::textLine, state.nameOverride, c); }},
     {"title", [](OptionCall& c) { overrideOption(settings::titleLine, state.titleOverride, c); }},
@@ -125,15 +128,26 @@ const Option kOptions[] = {
     {"clgr", [](OptionCall& c) { flagOption(settings::clearBeforeDraw, c); }},
     {"usefiles", [](OptionCall& c) { flagOption(settings::useFiles, c); }},
     {"long", [](OptionCall& c) { flagOption(settings::showFileSize, c); }},
-    {"delay", [](OptionCall& c) { if (const char* v = c.take()) vs().slidePause = decimal(v); }},
+    {"delay",
+     [](OptionCall& c) {
+         if (const char* v = c.take()) vs().slidePause = decimal(v);
+     }},
     {"keypress", [](OptionCall&) { settings::readKey(); }},
-    {"config", [](OptionCall& c) { if (const char* v = c.take()) state.configFound |= settings::loadConfiguration(v); }},
-    {"exit", [](OptionCall&) { closeDown(); pc::exitProgram(kExitOption); }},
+    {"config",
+     [](OptionCall& c) {
+         if (const char* v = c.take()) state.configFound |= settings::loadConfiguration(v);
+     }},
+    {"exit",
+     [](OptionCall&) {
+         closeDown();
+         pc::exitProgram(kExitOption);
+     }},
     {"grayscale", [](OptionCall& c) { flagOption(settings::grayscale, c); }},
     {"quantize", [](OptionCall& c) { flagOption(settings::twoPassQuantizer, c); }},
     {"dithering", [](OptionCall& c) { flagOption(settings::dithering, c); }},
     {"controls", [](OptionCall& c) { settings::state.slideMode = c.plus ? 1 : 0; }},
-    {"lock", [](OptionCall& c) {
+    {"lock",
+     [](OptionCall& c) {
          vs().lockedHeight = -1;
          if (!c.plus) return;
          if (const char* v = c.take()) {
@@ -143,14 +157,16 @@ const Option kOptions[] = {
      }},
     {"menu", [](OptionCall& c) { flagOption(settings::previewMenu, c); }},
     {"beep", [](OptionCall& c) { flagOption(settings::beep, c); }},
-    {"mask", [](OptionCall& c) {
+    {"mask",
+     [](OptionCall& c) {
          if (!c.plus) {
              vs().clearMasks();
          } else if (const char* v = c.take()) {
              storeMask(v);
          }
      }},
-    {"shrink", [](OptionCall& c) {
+    {"shrink",
+     [](OptionCall& c) {
          vs().set(settings::shrinkEnabled, c.plus);
          if (!c.plus) return;
          if (const char* v = c.take()) {
@@ -161,21 +177,30 @@ const Option kOptions[] = {
          }
      }},
     {"panning", [](OptionCall& c) { flagOption(settings::panning, c); }},
-    {"slideshow", [](OptionCall&) {
+    {"slideshow",
+     [](OptionCall&) {
          if (filelist::state.list) runSlideShow();
      }},
-    {"nolist", [](OptionCall&) {
+    {"nolist",
+     [](OptionCall&) {
          vs().set(settings::noList, true);
          vs().set(settings::showDrives, false);
          vs().set(settings::dirTree, false);
      }},
     {"continous", [](OptionCall&) { vs().set(settings::continuousShow, true); }},
-    {"initshow", [](OptionCall&) {
+    {"initshow",
+     [](OptionCall&) {
          filelist::allocateList();
          settings::state.slideMode = 1;
      }},
-    {"addslide", [](OptionCall& c) { if (const char* v = c.take()) addSlide(v); }},
-    {"path", [](OptionCall& c) { if (const char* v = c.take()) applyPathArgument(v); }},
+    {"addslide",
+     [](OptionCall& c) {
+         if (const char* v = c.take()) addSlide(v);
+     }},
+    {"path",
+     [](OptionCall& c) {
+         if (const char* v = c.take()) applyPathArgument(v);
+     }},
 };
 
 void showPicture(const std::string& name) {
@@ -258,8 +283,7 @@ int parseArgument(int argc, char** argv, int index) {
     const char* arg = argv[index];
     switch (arg[0]) {
         case '\0':
-        case ';':
-            return index;
+        case ';': return index;
         case '+':
         case '-': {
             OptionCall call{arg[0] == '+', index + 1 < argc ? argv[index + 1] : nullptr};
@@ -271,8 +295,7 @@ int parseArgument(int argc, char** argv, int index) {
             }
             return call.consumed ? index + 1 : index;
         }
-        default:
-            break;
+        default: break;
     }
     std::string name = arg;
     if (name.find_first_of("\\:*?") != std::string::npos) {

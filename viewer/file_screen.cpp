@@ -264,7 +264,8 @@ const KeyBinding kKeys[] = {
     {' ', toggleMark},
     {'A', markAll},
     {'a', markAll},
-    {'S', [] {
+    {'S',
+     [] {
          vs().set(settings::continuousShow, true);
          slideShow();
      }},

@@ -18,7 +18,7 @@ struct FileScreen {
     int16_t previousCursor = 0;  // the cursor of the previous pass, redrawn without highlight
     int16_t redrawList = 0;      // the whole list must be drawn again
     int16_t quit = 0;
-    int16_t selectedCount = 0;   // entries marked for the slide show
+    int16_t selectedCount = 0;  // entries marked for the slide show
 };
 
 extern FileScreen fileScreen;
@@ -34,9 +34,8 @@ void drawListEntry(int index, int position);
 void viewingRun();
 
 // Keys of the screen (scan code x 256 for extended keys).
-constexpr uint16_t kKeyUp = 0x4800, kKeyDown = 0x5000, kKeyLeft = 0x4B00, kKeyRight = 0x4D00,
-                   kKeyPgUp = 0x4900, kKeyPgDn = 0x5100, kKeyHome = 0x4700, kKeyEnd = 0x4F00,
-                   kKeyF1 = 0x3B00, kKeyF2 = 0x3C00, kKeyF3 = 0x3D00, kKeyF4 = 0x3E00, kKeyF5 = 0x3F00,
-                   kKeyF6 = 0x4000, kKeyF7 = 0x4100;
+constexpr uint16_t kKeyUp = 0x4800, kKeyDown = 0x5000, kKeyLeft = 0x4B00, kKeyRight = 0x4D00, kKeyPgUp = 0x4900,
+                   kKeyPgDn = 0x5100, kKeyHome = 0x4700, kKeyEnd = 0x4F00, kKeyF1 = 0x3B00, kKeyF2 = 0x3C00,
+                   kKeyF3 = 0x3D00, kKeyF4 = 0x3E00, kKeyF5 = 0x3F00, kKeyF6 = 0x4000, kKeyF7 = 0x4100;
 
 }  // namespace viewer

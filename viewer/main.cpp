@@ -2,6 +2,4 @@
 #include "frontends/host/host.h"
 #include "viewer/viewer.h"
 
-int main(int argc, char** argv) {
-    return frontend::hostMain(argc, argv, "glimt", viewer::programMain);
-}
+int main(int argc, char** argv) { return frontend::hostMain(argc, argv, "glimt", viewer::programMain); }

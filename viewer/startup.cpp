@@ -102,8 +102,7 @@ void setupTextScreen() {
     ListLayout& l = state.layout;
     l.rowsPerColumn = int16_t(vs.textRows - 3);
     l.usableWidth = int16_t(vs.textColumns - 2);
-    int width = (vs.has(settings::fileInfo) ? 12 : 0) +
-                (vs.has(settings::descriptions) ? vs.descriptionWidth : 13) +
+    int width = (vs.has(settings::fileInfo) ? 12 : 0) + (vs.has(settings::descriptions) ? vs.descriptionWidth : 13) +
                 (vs.has(settings::showFileSize) ? 7 : 0);
     if (width > l.usableWidth) width = l.usableWidth - 1;
     if (width < 1) width = 1;  // a screen too narrow for one entry still lists one per row
@@ -120,8 +119,8 @@ int drawTitleLine() {
     pc::gotoxy(1, 1);
     pc::textcolor(pc::white);
     pc::DateTime t = pc::now();
-    pc::cprintf("Select a file      (%2d-%2d-%4d)           (F1 = help)             GLIMT %4s", t.day, t.month,
-                t.year, kVersion);
+    pc::cprintf("Select a file      (%2d-%2d-%4d)           (F1 = help)             GLIMT %4s", t.day, t.month, t.year,
+                kVersion);
     return 1;
 }
 

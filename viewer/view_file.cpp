@@ -189,13 +189,12 @@ void videoModeMenu(DecodeSession& s) {
         picture.lastMenuKey = key;
         int last = lastUsedCandidate();
         switch (key) {
-            case settings::kKeyEnter:
-                break;
-            case settings::kKeyEsc:
-                failPicture(s, "");
+            case settings::kKeyEnter: break;
+            case settings::kKeyEsc: failPicture(s, "");
             case 'K':
             case 'k':
-                vs().lockedHeight = vs().lockedHeight != -1 ? int16_t(-1) : slotMode(cands[size_t(picture.candidateCursor)]).height;
+                vs().lockedHeight =
+                    vs().lockedHeight != -1 ? int16_t(-1) : slotMode(cands[size_t(picture.candidateCursor)]).height;
                 break;
             case 0x3B00:  // F1
                 showMenuHelp();
@@ -231,8 +230,8 @@ void showErrorBox(DecodeSession& s, const char* message) {
     drawTitleLine();
     openTextBox(50, 12);
     pc::textcolor(pc::lightGrey);
-    std::string text = sources::formatMessage(message, s.services ? s.services->messageParams : nullptr,
-                                              s.services ? 8 : 0);
+    std::string text =
+        sources::formatMessage(message, s.services ? s.services->messageParams : nullptr, s.services ? 8 : 0);
     pc::cputs(text.c_str());
     pc::cprintf("\n\r\nMemory left in near heap:\r\n    %lu bytes\r\n", (unsigned long)pc::coreLeft());
     pc::cprintf("Bytes above highest block in far heap:\r\n    %lu bytes\r\n", (unsigned long)pc::farCoreLeft());
@@ -456,7 +455,8 @@ void decideKeepRows(int slot) {
         keep = vs().has(settings::panning);
         const int32_t t = twiddleTolerance();
         const auto& g = display::viewGeometry;
-        if (slotUsed(slot) && slotMode(slot).height >= g.pictureHeight - t && slotMode(slot).width >= g.pictureWidth - t)
+        if (slotUsed(slot) && slotMode(slot).height >= g.pictureHeight - t &&
+            slotMode(slot).width >= g.pictureWidth - t)
             keep = false;
     }
     display::screenWriter.keepRows = keep;
@@ -556,8 +556,8 @@ void connectScreen(DecodeSession& s, int depth) {
     w.adjustRows = picture.listRecordFound != 0;
     display::computeViewGeometry();
     const uint32_t bpp = uint32_t(std::max(display::bytesPerPixel(depth), 1));
-    sources::ImageArray* array = s.services->requestImageArray(
-        s, uint32_t(g.pictureWidth) * bpp, w.keepRows ? uint32_t(g.pictureHeight) : 1u, 1);
+    sources::ImageArray* array = s.services->requestImageArray(s, uint32_t(g.pictureWidth) * bpp,
+                                                               w.keepRows ? uint32_t(g.pictureHeight) : 1u, 1);
     keptRowStore.attach(&s, array);
     w.keptRows = &keptRowStore;
     w.keptRowCounter = 0;
@@ -587,9 +587,7 @@ void connectScreen(DecodeSession& s, int depth) {
             if (!s.hasColormap && !jpeg) makeGreyColormap(s, 256);
             if (vs().has(settings::previewMenu) && !s.hasColormap) pc::cputs("quantizing down to 256 colors\r\n");
             break;
-        default:
-            s.ops->writeRows = jpeg ? writeNoRowsOp : writeColourRowsOp;
-            break;
+        default: s.ops->writeRows = jpeg ? writeNoRowsOp : writeColourRowsOp; break;
     }
 }
 

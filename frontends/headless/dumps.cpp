@@ -43,8 +43,7 @@ bool encodePng(std::FILE* f, int width, int height, const uint8_t* rgb) {
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(rgb + size_t(y) * size_t(width) * 3));
+    for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rgb + size_t(y) * size_t(width) * 3));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -54,8 +53,7 @@ std::string systemError(const std::string& what) { return what + ": " + std::str
 
 }  // namespace
 
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
-              std::string& error) {
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, std::string& error) {
     if (width <= 0 || height <= 0 || rgb.size() < size_t(width) * size_t(height) * 3) {
         error = path + ": the screen has no picture to write";
         return false;
@@ -129,8 +127,7 @@ bool writeTextDump(const std::string& basePath, const pc::Screen& s, std::string
         }
         attr += '\n';
     }
-    return writeFileAtomically(basePath + ".txt", text, error) &&
-           writeFileAtomically(basePath + ".attr", attr, error);
+    return writeFileAtomically(basePath + ".txt", text, error) && writeFileAtomically(basePath + ".attr", attr, error);
 }
 
 }  // namespace headless

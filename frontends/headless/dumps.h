@@ -12,8 +12,7 @@ namespace headless {
 
 // Writes an 8-bit RGB PNG (rgb holds width * height * 3 bytes). The file appears complete or not
 // at all: it is written beside the target and renamed. Returns false with a message in `error`.
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
-              std::string& error);
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, std::string& error);
 
 // The text screen's rows as UTF-8 (code page 437 mapped to Unicode), trailing blanks removed.
 // The NUL character shows as a blank, as the ROM font draws it.

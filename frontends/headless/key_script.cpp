@@ -1,8 +1,9 @@
 #include "frontends/headless/key_script.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
-#include <strings.h>
 
 #include "platform/keyboard.h"
 
@@ -15,15 +16,33 @@ struct NamedKey {
     uint16_t code;
 };
 constexpr NamedKey kNamed[] = {
-    {"Enter", pc::key::enter}, {"Esc", pc::key::esc},     {"Space", pc::key::space},
-    {"Tab", pc::key::tab},     {"Backspace", pc::key::backspace}, {"Up", pc::key::up},
-    {"Down", pc::key::down},   {"Left", pc::key::left},   {"Right", pc::key::right},
-    {"PgUp", pc::key::pgUp},   {"PgDn", pc::key::pgDn},   {"Home", pc::key::home},
-    {"End", pc::key::end},     {"Ins", pc::key::ins},     {"Del", pc::key::del},
-    {"F1", pc::key::f1},       {"F2", pc::key::f2},       {"F3", pc::key::f3},
-    {"F4", pc::key::f4},       {"F5", pc::key::f5},       {"F6", pc::key::f6},
-    {"F7", pc::key::f7},       {"F8", pc::key::f8},       {"F9", pc::key::f9},
-    {"F10", pc::key::f10},     {"F11", pc::key::f11},     {"F12", pc::key::f12},
+    {"Enter", pc::key::enter},
+    {"Esc", pc::key::esc},
+    {"Space", pc::key::space},
+    {"Tab", pc::key::tab},
+    {"Backspace", pc::key::backspace},
+    {"Up", pc::key::up},
+    {"Down", pc::key::down},
+    {"Left", pc::key::left},
+    {"Right", pc::key::right},
+    {"PgUp", pc::key::pgUp},
+    {"PgDn", pc::key::pgDn},
+    {"Home", pc::key::home},
+    {"End", pc::key::end},
+    {"Ins", pc::key::ins},
+    {"Del", pc::key::del},
+    {"F1", pc::key::f1},
+    {"F2", pc::key::f2},
+    {"F3", pc::key::f3},
+    {"F4", pc::key::f4},
+    {"F5", pc::key::f5},
+    {"F6", pc::key::f6},
+    {"F7", pc::key::f7},
+    {"F8", pc::key::f8},
+    {"F9", pc::key::f9},
+    {"F10", pc::key::f10},
+    {"F11", pc::key::f11},
+    {"F12", pc::key::f12},
 };
 
 // Dump names become file names in the dump folder, so they may not reach outside it.
@@ -104,8 +123,8 @@ bool parseKeyScript(const std::string& script, std::vector<ScriptToken>& out, st
             }
             if (name == "shot" || name == "text") {
                 if (!validDumpName(value)) {
-                    error = "key script: \"" + word +
-                            "\" needs a name of letters, digits, '.', '_' or '-' (no folders)";
+                    error =
+                        "key script: \"" + word + "\" needs a name of letters, digits, '.', '_' or '-' (no folders)";
                     return false;
                 }
                 t.kind = name == "shot" ? ScriptToken::shot : ScriptToken::text;

@@ -18,11 +18,11 @@ namespace headless {
 
 struct ScriptToken {
     enum Kind { key, shot, text, wait, sigint, sigterm } kind = key;
-    uint16_t code = 0;       // key: the BIOS word
-    bool atPoll = false;     // key: written with a leading ~
-    std::string name;        // shot, text: dump name
-    uint32_t ms = 0;         // wait
-    std::string source;      // the token as written, for messages
+    uint16_t code = 0;    // key: the BIOS word
+    bool atPoll = false;  // key: written with a leading ~
+    std::string name;     // shot, text: dump name
+    uint32_t ms = 0;      // wait
+    std::string source;   // the token as written, for messages
 };
 
 // Parses a whole script. Returns false with a message naming the bad token in `error`.

@@ -58,7 +58,8 @@ public:
     }
 
 private:
-    struct sigaction oldInt_ {}, oldTerm_ {};
+    struct sigaction oldInt_ {
+    }, oldTerm_{};
 };
 
 const char* environment(const char* name) { return std::getenv(name); }
@@ -99,7 +100,8 @@ std::string chooseFrontend(const pc::HostOptions& opts, const char* programName,
         }
         if (asked == "terminal") std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
     }
-    if (!asked.empty()) std::fprintf(stderr, "%s: no %s to show the program; running headless\n", programName, asked.c_str());
+    if (!asked.empty())
+        std::fprintf(stderr, "%s: no %s to show the program; running headless\n", programName, asked.c_str());
     return "headless";
 }
 
@@ -111,8 +113,8 @@ int hostMain(int argc, char** argv, const char* programName, ProgramMain program
     std::string error;
     // Every refusal of the host options is one line, values escaped (README: exit code 2).
     auto refuse = [programName](const std::string& message) {
-        std::fprintf(stderr, "%s: %s (see \"%s --help\")\n", programName,
-                     pc::escapeControls(message).c_str(), programName);
+        std::fprintf(stderr, "%s: %s (see \"%s --help\")\n", programName, pc::escapeControls(message).c_str(),
+                     programName);
         return pc::kHostUsageExit;
     };
     if (!pc::parseHostOptions(args, environment, opts, error)) return refuse(error);

@@ -11,10 +11,14 @@ extern char** environ;
 namespace frontend {
 
 bool parseGraphicsMethod(const std::string& name, GraphicsMethod& out) {
-    if (name == "symbols") out = GraphicsMethod::symbols;
-    else if (name == "sixel") out = GraphicsMethod::sixel;
-    else if (name == "kitty") out = GraphicsMethod::kitty;
-    else return false;
+    if (name == "symbols")
+        out = GraphicsMethod::symbols;
+    else if (name == "sixel")
+        out = GraphicsMethod::sixel;
+    else if (name == "kitty")
+        out = GraphicsMethod::kitty;
+    else
+        return false;
     return true;
 }
 

@@ -12,10 +12,12 @@ constexpr uint16_t scanWord(uint8_t scan, uint8_t ch = 0) { return uint16_t(scan
 // The number in "ESC [ n ~" sequences (vt220 style, as xterm, tmux and the Linux console send).
 uint16_t tildeKey(int n) {
     switch (n) {
-        case 1: case 7: return pc::key::home;  // 7: rxvt
+        case 1:
+        case 7: return pc::key::home;  // 7: rxvt
         case 2: return pc::key::ins;
         case 3: return pc::key::del;
-        case 4: case 8: return pc::key::end;   // 8: rxvt
+        case 4:
+        case 8: return pc::key::end;  // 8: rxvt
         case 5: return pc::key::pgUp;
         case 6: return pc::key::pgDn;
         case 11: return pc::key::f1;
@@ -69,9 +71,11 @@ uint16_t keypadKey(char c) {
 
 uint16_t controlKey(uint8_t b) {
     switch (b) {
-        case 0x0D: case 0x0A: return pc::key::enter;
+        case 0x0D:
+        case 0x0A: return pc::key::enter;
         case 0x09: return pc::key::tab;
-        case 0x08: case 0x7F: return pc::key::backspace;
+        case 0x08:
+        case 0x7F: return pc::key::backspace;
         case 0x00: return scanWord(0x03);  // Ctrl+@ / Ctrl+Space
         default: return b <= 0x1A ? pc::biosWordForChar(b) : 0;
     }

@@ -60,7 +60,8 @@ extern "C" void onFatalSignal(int sig) {
 // Interrupt and termination from outside: the host turns them into the programs' signals and only
 // lets a repeated one end the process. Its handler runs first; when it has given the signal back
 // its default action, the process is about to end and the terminal is restored.
-struct sigaction g_oldInt{}, g_oldTerm{};
+struct sigaction g_oldInt {
+}, g_oldTerm{};
 
 extern "C" void onStopSignal(int sig) {
     const struct sigaction& old = sig == SIGINT ? g_oldInt : g_oldTerm;
@@ -78,14 +79,15 @@ extern "C" void onStopSignal(int sig) {
     } else {
         old.sa_handler(sig);
     }
-    struct sigaction now{};
+    struct sigaction now {};
     sigaction(sig, nullptr, &now);
     if (now.sa_handler == SIG_DFL) restoreTerminal();
 }
 
 // A window-size change, or a child program that drew on the terminal: everything is drawn again.
 volatile sig_atomic_t g_resized = 0;
-struct sigaction g_oldWinch{}, g_oldChild{};
+struct sigaction g_oldWinch {
+}, g_oldChild{};
 extern "C" void onResize(int) { g_resized = 1; }
 
 uint32_t nowMs() {
@@ -134,12 +136,12 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(const Options& options,
         atexitDone = true;
     }
     for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_handler = onFatalSignal;
         sigemptyset(&sa.sa_mask);
         sigaction(kFatalSignals[i], &sa, &g_oldFatal[i]);
     }
-    struct sigaction winch{};
+    struct sigaction winch {};
     winch.sa_handler = onResize;
     sigemptyset(&winch.sa_mask);
     winch.sa_flags = SA_RESTART;
@@ -162,10 +164,11 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(const Options& options,
 
 TerminalFrontend::~TerminalFrontend() {
     restoreTerminal();
-    struct sigaction now{};
+    struct sigaction now {};
     if (signalsArmed_) {
         // Only while ours: the host may have put its own back already.
-        if (sigaction(SIGINT, nullptr, &now) == 0 && now.sa_handler == onStopSignal) sigaction(SIGINT, &g_oldInt, nullptr);
+        if (sigaction(SIGINT, nullptr, &now) == 0 && now.sa_handler == onStopSignal)
+            sigaction(SIGINT, &g_oldInt, nullptr);
         if (sigaction(SIGTERM, nullptr, &now) == 0 && now.sa_handler == onStopSignal)
             sigaction(SIGTERM, &g_oldTerm, nullptr);
     }
@@ -181,7 +184,7 @@ void TerminalFrontend::armSignals() {
     // around the program's run, are already there to be chained.
     if (signalsArmed_) return;
     signalsArmed_ = true;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, &g_oldInt);
@@ -301,8 +304,10 @@ void TerminalFrontend::pumpInput(pc::Machine& m, bool programWaits) {
             uint32_t now = nowMs();
             if (now - start >= kWaitSliceMs) break;
             timeout = int(kWaitSliceMs - (now - start));
-            if (keys_.pending()) timeout = std::min<int>(timeout, int(std::max<int64_t>(0, int64_t(keys_.deadline()) - now)));
-            if (noticeShown_) timeout = std::min<int>(timeout, int(std::max<int64_t>(0, int64_t(noticeUntilMs_) - now)) + 1);
+            if (keys_.pending())
+                timeout = std::min<int>(timeout, int(std::max<int64_t>(0, int64_t(keys_.deadline()) - now)));
+            if (noticeShown_)
+                timeout = std::min<int>(timeout, int(std::max<int64_t>(0, int64_t(noticeUntilMs_) - now)) + 1);
         }
         if (inputClosed_) {
             // Nobody can type any more: the program is asked to end, then made to.

@@ -33,8 +33,8 @@ std::string TextRenderer::render(const pc::Screen& s, int termCols, int termRows
     Rgb colours[16];
     attributeColours(s, colours);
     std::string out;
-    bool full = !valid_ || termCols != termCols_ || termRows != termRows_ || s.columns != columns_ ||
-                s.rows != rows_ || mode != mode_ || !std::equal(colours, colours + 16, colours_);
+    bool full = !valid_ || termCols != termCols_ || termRows != termRows_ || s.columns != columns_ || s.rows != rows_ ||
+                mode != mode_ || !std::equal(colours, colours + 16, colours_);
     if (full) {
         // Default colours for the area around a screen smaller than the terminal.
         out += "\x1b[0m\x1b[2J";
@@ -103,8 +103,8 @@ std::string TextRenderer::render(const pc::Screen& s, int termCols, int termRows
 
     // The cursor stays out of sight while cells are drawn.
     if (!out.empty()) out.insert(0, "\x1b[?25l");
-    bool cursorVisible = s.cursorVisible && s.cursorX >= 0 && s.cursorX < visibleCols && s.cursorY >= 0 &&
-                         s.cursorY < visibleRows;
+    bool cursorVisible =
+        s.cursorVisible && s.cursorX >= 0 && s.cursorX < visibleCols && s.cursorY >= 0 && s.cursorY < visibleRows;
     if (!out.empty() || cursorVisible != cursorShown_ || s.cursorX != cursorX_ || s.cursorY != cursorY_) {
         if (cursorVisible) {
             moveTo(out, s.cursorX, s.cursorY);

@@ -28,8 +28,7 @@ bool writeScreenPng(const pc::Screen& s, const std::string& path, std::string& e
     return headless::writePng(path, s.width, s.height, s.rgb, error);
 }
 
-std::string saveScreenshot(const pc::Screen& s, const std::string& directory, std::time_t when,
-                           std::string& error) {
+std::string saveScreenshot(const pc::Screen& s, const std::string& directory, std::time_t when, std::string& error) {
     std::string base = screenshotName(when);
     std::string stem = base.substr(0, base.size() - 4);
     std::string dir = directory.empty() || directory.back() == '/' ? directory : directory + "/";

@@ -18,7 +18,6 @@ bool writeScreenPng(const pc::Screen& s, const std::string& path, std::string& e
 
 // Saves into `directory` under screenshotName(when), adding "-2", "-3", ... when a shot of the same
 // second exists; never overwrites. Returns the path written, or "" with `error` set.
-std::string saveScreenshot(const pc::Screen& s, const std::string& directory, std::time_t when,
-                           std::string& error);
+std::string saveScreenshot(const pc::Screen& s, const std::string& directory, std::time_t when, std::string& error);
 
 }  // namespace frontend

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "frontends/window/screenshot.h"
 #include "frontends/headless/dumps.h"
+#include "frontends/window/screenshot.h"
 #include "platform/bda.h"
 #include "platform/machine.h"
 #include "platform/signals.h"
@@ -28,9 +28,7 @@ void WindowFrontend::present(pc::Machine& m) { view_->show(m.scanOut()); }
 
 bool WindowFrontend::handleEvent(pc::Machine& m, const SDL_Event& e) {
     switch (e.type) {
-        case SDL_QUIT:
-            m.signals().raise(pc::kSigTerm);
-            return true;
+        case SDL_QUIT: m.signals().raise(pc::kSigTerm); return true;
         case SDL_WINDOWEVENT:
             if (e.window.windowID != view_->windowId()) return false;
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {

@@ -63,16 +63,14 @@ bool WindowView::show(const pc::Screen& s) {
     if (s.width <= 0 || s.height <= 0 || s.rgb.size() < size_t(s.width) * size_t(s.height) * 3) return false;
     uint64_t h = screenHash(s);
     if (shownAny_ && h == shownHash_) return false;
-    bool newGeometry = !shownAny_ || s.width != screen_.width || s.height != screen_.height ||
-                       s.text != screen_.text;
+    bool newGeometry = !shownAny_ || s.width != screen_.width || s.height != screen_.height || s.text != screen_.text;
     screen_ = s;
     shownHash_ = h;
     aspect_ = displayAspect(s);
 
     if (!texture_ || textureW_ != s.width || textureH_ != s.height) {
         if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, s.width,
-                                     s.height);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
         textureW_ = texture_ ? s.width : 0;
         textureH_ = texture_ ? s.height : 0;
     }
@@ -133,8 +131,9 @@ void WindowView::fitWindowToMode() {
     }
     setSize(w, h);
     // A window grown for a larger mode would hang off the desktop where it stood.
-    if (display >= 0) SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                                            SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    if (display >= 0)
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
 void WindowView::setSize(int width, int height) {

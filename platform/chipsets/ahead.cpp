@@ -22,8 +22,7 @@ public:
         : ChipModel(versionB ? "ahead-b" : "ahead-a", kb,
                     {
                         {RegFile::gc, 0x0F, uint8_t(versionB ? 0x01 : 0x00), 0x20, 0, false, "GR 0Fh enable"},
-                        {RegFile::gc, 0x0D, 0x00, uint8_t(versionB ? 0xFF : 0x07), kExtensions, true,
-                         "GR 0Dh segment"},
+                        {RegFile::gc, 0x0D, 0x00, uint8_t(versionB ? 0xFF : 0x07), kExtensions, true, "GR 0Dh segment"},
                     },
                     modesFor(versionB)),
           versionB_(versionB) {}
@@ -60,11 +59,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeAheadA(uint32_t kb) {
-    return std::make_unique<Ahead>(false, kb);
-}
-std::unique_ptr<Chipset> makeAheadB(uint32_t kb) {
-    return std::make_unique<Ahead>(true, kb);
-}
+std::unique_ptr<Chipset> makeAheadA(uint32_t kb) { return std::make_unique<Ahead>(false, kb); }
+std::unique_ptr<Chipset> makeAheadB(uint32_t kb) { return std::make_unique<Ahead>(true, kb); }
 
 }  // namespace pc

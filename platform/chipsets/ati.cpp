@@ -57,8 +57,6 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeAti(uint32_t kb) {
-    return std::make_unique<Ati>(kb);
-}
+std::unique_ptr<Chipset> makeAti(uint32_t kb) { return std::make_unique<Ati>(kb); }
 
 }  // namespace pc

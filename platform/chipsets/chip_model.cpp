@@ -20,12 +20,10 @@ BiosMode graphicsMode(uint16_t number, uint16_t width, uint16_t height, uint8_t 
     return m;
 }
 
-bool isStandardVgaMode(uint8_t mode) {
-    return mode <= 0x07 || (mode >= 0x0D && mode <= 0x13);
-}
+bool isStandardVgaMode(uint8_t mode) { return mode <= 0x07 || (mode >= 0x0D && mode <= 0x13); }
 
-ChipModel::ChipModel(std::string name, uint32_t videoKB, std::vector<RegDesc> registers,
-                     std::vector<BiosMode> modes, uint16_t extPort)
+ChipModel::ChipModel(std::string name, uint32_t videoKB, std::vector<RegDesc> registers, std::vector<BiosMode> modes,
+                     uint16_t extPort)
     : name_(std::move(name)),
       videoKB_(videoKB),
       regs_(std::move(registers)),
@@ -122,8 +120,7 @@ bool ChipModel::access(uint16_t port, uint8_t& value, bool write, bool peeking) 
         return true;
     } else if (extPort_ && port == extPort_ + 1 && decodesExtPair()) {
         // The chip decodes its data port whatever the index; indices it lacks are open bus.
-        bool known =
-            write ? writeTable(RegFile::ext, extIndex_, value) : readTable(RegFile::ext, extIndex_, value);
+        bool known = write ? writeTable(RegFile::ext, extIndex_, value) : readTable(RegFile::ext, extIndex_, value);
         if (!known && !write) value = 0xFF;
         return true;
     } else {
@@ -132,30 +129,20 @@ bool ChipModel::access(uint16_t port, uint8_t& value, bool write, bool peeking) 
     return write ? writeTable(file, index, value) : readTable(file, index, value);
 }
 
-bool ChipModel::portIn(uint16_t port, uint8_t& value) {
-    return access(port, value, false, false);
-}
+bool ChipModel::portIn(uint16_t port, uint8_t& value) { return access(port, value, false, false); }
 
-bool ChipModel::portOut(uint16_t port, uint8_t value) {
-    return access(port, value, true, false);
-}
+bool ChipModel::portOut(uint16_t port, uint8_t value) { return access(port, value, true, false); }
 
 bool ChipModel::portPeek(uint16_t port, uint8_t& value) {
     if (port == 0x3C2) return false;
     return access(port, value, false, true);
 }
 
-uint8_t ChipModel::seqIndex() const {
-    return machine_->vga().seqIndex();
-}
+uint8_t ChipModel::seqIndex() const { return machine_->vga().seqIndex(); }
 
-const ModeGeometry& ChipModel::currentGeometry() const {
-    return machine_->vga().geometry();
-}
+const ModeGeometry& ChipModel::currentGeometry() const { return machine_->vga().geometry(); }
 
-uint8_t ChipModel::biosModeNumber() const {
-    return machine_->bda().peekb(BiosDataArea::kVideoMode);
-}
+uint8_t ChipModel::biosModeNumber() const { return machine_->bda().peekb(BiosDataArea::kVideoMode); }
 
 void ChipModel::setMiscPageBit(bool on) {
     misc_ = uint8_t((misc_ & ~0x20) | (on ? 0x20 : 0));
@@ -221,9 +208,7 @@ bool ChipModel::int10(Regs& r) {
     return false;
 }
 
-std::string ChipModel::romText() const {
-    return "glimt virtual PC video BIOS (" + name_ + ")";
-}
+std::string ChipModel::romText() const { return "glimt virtual PC video BIOS (" + name_ + ")"; }
 
 void ChipModel::fillRom(std::vector<uint8_t>& rom) const {
     // Models write only C000:0000-01FFh; the rest of the image (fonts) is the BIOS's.

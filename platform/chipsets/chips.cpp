@@ -73,8 +73,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeChips(uint32_t kb) {
-    return std::make_unique<Chips>(kb);
-}
+std::unique_ptr<Chipset> makeChips(uint32_t kb) { return std::make_unique<Chips>(kb); }
 
 }  // namespace pc

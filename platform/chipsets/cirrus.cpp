@@ -77,8 +77,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeCirrus(uint32_t kb) {
-    return std::make_unique<Cirrus>(kb);
-}
+std::unique_ptr<Chipset> makeCirrus(uint32_t kb) { return std::make_unique<Cirrus>(kb); }
 
 }  // namespace pc

@@ -39,8 +39,6 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeCompaq(uint32_t kb) {
-    return std::make_unique<Compaq>(kb);
-}
+std::unique_ptr<Chipset> makeCompaq(uint32_t kb) { return std::make_unique<Compaq>(kb); }
 
 }  // namespace pc

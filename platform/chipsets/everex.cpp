@@ -52,8 +52,6 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeEverex(uint32_t kb) {
-    return std::make_unique<Everex>(kb);
-}
+std::unique_ptr<Chipset> makeEverex(uint32_t kb) { return std::make_unique<Everex>(kb); }
 
 }  // namespace pc

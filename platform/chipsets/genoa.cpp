@@ -42,8 +42,6 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeGenoa(uint32_t kb) {
-    return std::make_unique<Genoa>(kb);
-}
+std::unique_ptr<Chipset> makeGenoa(uint32_t kb) { return std::make_unique<Genoa>(kb); }
 
 }  // namespace pc

@@ -52,8 +52,6 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeNcr(uint32_t kb) {
-    return std::make_unique<Ncr>(kb);
-}
+std::unique_ptr<Chipset> makeNcr(uint32_t kb) { return std::make_unique<Ncr>(kb); }
 
 }  // namespace pc

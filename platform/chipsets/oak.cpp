@@ -43,8 +43,6 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeOak(uint32_t kb) {
-    return std::make_unique<Oak>(kb);
-}
+std::unique_ptr<Chipset> makeOak(uint32_t kb) { return std::make_unique<Oak>(kb); }
 
 }  // namespace pc

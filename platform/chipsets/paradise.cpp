@@ -7,9 +7,7 @@ namespace pc {
 namespace {
 constexpr uint8_t kPr5 = 1;
 
-uint8_t memoryBits(uint32_t kb) {
-    return kb >= 1024 ? 0xC0 : kb >= 512 ? 0x80 : 0x00;
-}
+uint8_t memoryBits(uint32_t kb) { return kb >= 1024 ? 0xC0 : kb >= 512 ? 0x80 : 0x00; }
 }  // namespace
 
 ParadiseFamily::ParadiseFamily(std::string name, uint32_t kb, std::vector<BiosMode> modes)
@@ -25,9 +23,7 @@ ParadiseFamily::ParadiseFamily(std::string name, uint32_t kb, std::vector<BiosMo
                 },
                 std::move(modes)) {}
 
-bool ParadiseFamily::unlocked(uint8_t) const {
-    return (reg(RegFile::gc, 0x0F) & 7) == 5;
-}
+bool ParadiseFamily::unlocked(uint8_t) const { return (reg(RegFile::gc, 0x0F) & 7) == 5; }
 
 void ParadiseFamily::bankOffsets(uint32_t& read, uint32_t& write) const {
     read = write = uint32_t(reg(RegFile::gc, 0x09)) << 12;

@@ -37,8 +37,6 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeRealTek(uint32_t kb) {
-    return std::make_unique<RealTek>(kb);
-}
+std::unique_ptr<Chipset> makeRealTek(uint32_t kb) { return std::make_unique<RealTek>(kb); }
 
 }  // namespace pc

@@ -7,9 +7,8 @@ namespace pc {
 
 const std::vector<std::string>& chipsetNames() {
     static const std::vector<std::string> names = {
-        "vga",    "ahead-a", "ahead-b",  "ati",     "chips",     "everex",    "oak",
-        "genoa",  "ncr",     "paradise", "trident", "tseng",     "tseng4000", "video7",
-        "cirrus", "compaq",  "vesa",     "s3",      "speedstar", "realtek",
+        "vga",     "ahead-a", "ahead-b",   "ati",    "chips",  "everex", "oak",  "genoa", "ncr",       "paradise",
+        "trident", "tseng",   "tseng4000", "video7", "cirrus", "compaq", "vesa", "s3",    "speedstar", "realtek",
     };
     return names;
 }

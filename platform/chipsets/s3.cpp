@@ -57,8 +57,7 @@ std::vector<BiosMode> s3Modes() {
         {0x301, 640, 480, 15},
     };
     std::vector<BiosMode> v;
-    for (const M& m : kModes)
-        v.push_back(graphicsMode(m.n, m.w, m.h, m.bits, vbe::packedBytesPerLine(m.w, m.bits)));
+    for (const M& m : kModes) v.push_back(graphicsMode(m.n, m.w, m.h, m.bits, vbe::packedBytesPerLine(m.w, m.bits)));
     return v;
 }
 
@@ -133,19 +132,15 @@ private:
                 current_ = number;
                 return true;
             }
-            case 0x03:
-                r.bx = current_;
-                return true;
+            case 0x03: r.bx = current_; return true;
             case 0x05:
                 if (r.bl() != 0 || r.bh() > 1) return false;  // window A only
                 if (r.bh() == 1)
-                    r.dx = uint16_t((reg(RegFile::crtc, 0x35) & 0x0F) | ((reg(RegFile::crtc, 0x51) >> 2) & 3)
-                                                                            << 4);
+                    r.dx = uint16_t((reg(RegFile::crtc, 0x35) & 0x0F) | ((reg(RegFile::crtc, 0x51) >> 2) & 3) << 4);
                 else
                     setBank(r.dx);
                 return true;
-            default:
-                return false;
+            default: return false;
         }
     }
     // As the ROM does it: open both locks, read-modify-write CR 35h and CR 51h, put the CRTC
@@ -169,8 +164,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeS3(uint32_t kb) {
-    return std::make_unique<S3>(kb);
-}
+std::unique_ptr<Chipset> makeS3(uint32_t kb) { return std::make_unique<S3>(kb); }
 
 }  // namespace pc

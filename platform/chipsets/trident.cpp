@@ -94,8 +94,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeTrident(uint32_t kb) {
-    return std::make_unique<Trident>(kb);
-}
+std::unique_ptr<Chipset> makeTrident(uint32_t kb) { return std::make_unique<Trident>(kb); }
 
 }  // namespace pc

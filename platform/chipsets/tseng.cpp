@@ -41,8 +41,6 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeTseng(uint32_t kb) {
-    return std::make_unique<Tseng>(kb);
-}
+std::unique_ptr<Chipset> makeTseng(uint32_t kb) { return std::make_unique<Tseng>(kb); }
 
 }  // namespace pc

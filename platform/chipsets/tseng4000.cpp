@@ -32,9 +32,7 @@ namespace {
 
 constexpr uint8_t kKeyed = 1;
 
-uint8_t memoryConfig(uint32_t kb) {
-    return kb >= 1024 ? 0x0B : kb >= 512 ? 0x0A : 0x09;
-}
+uint8_t memoryConfig(uint32_t kb) { return kb >= 1024 ? 0x0B : kb >= 512 ? 0x0A : 0x09; }
 
 class Tseng4000 : public ChipModel {
 public:
@@ -45,8 +43,7 @@ public:
                         {RegFile::port, 0x3CB, 0x00, 0x33, kKeyed, true, "3CBh extended segment"},
                         {RegFile::crtc, 0x33, 0x00, 0x0F, 0, false, "CR 33h extended start"},
                         {RegFile::crtc, 0x36, 0x00, 0xFF, kKeyed, false, "CR 36h system configuration 1"},
-                        {RegFile::crtc, 0x37, memoryConfig(kb), 0xF0, kKeyed, false,
-                         "CR 37h system configuration 2"},
+                        {RegFile::crtc, 0x37, memoryConfig(kb), 0xF0, kKeyed, false, "CR 37h system configuration 2"},
                     },
                     {
                         graphicsMode(0x29, 800, 600, 4, 100),
@@ -83,17 +80,12 @@ protected:
                 if (r.bl() == 0xFF) return hiColour(r.bh(), 24, false), true;
                 if (r.bl() == 0x3E) return setTrueColour640(), true;
                 return hiColour(r.bl(), 15, false), true;
-            case 0x10E0:
-                return hiColour(r.bl(), 24, true), true;
-            case 0x10F1:
-                r.setBl(2);
-                return true;
+            case 0x10E0: return hiColour(r.bl(), 24, true), true;
+            case 0x10F1: r.setBl(2); return true;
             case 0x10F2:
-                if (base_ && r.bl() >= 1 && r.bl() <= 3)
-                    format(uint8_t(r.bl() == 1 ? 15 : r.bl() == 2 ? 16 : 24));
+                if (base_ && r.bl() >= 1 && r.bl() <= 3) format(uint8_t(r.bl() == 1 ? 15 : r.bl() == 2 ? 16 : 24));
                 return true;
-            default:
-                return false;
+            default: return false;
         }
     }
     void resetForModeSet() override {
@@ -148,8 +140,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeTseng4000(uint32_t kb) {
-    return std::make_unique<Tseng4000>(kb);
-}
+std::unique_ptr<Chipset> makeTseng4000(uint32_t kb) { return std::make_unique<Tseng4000>(kb); }
 
 }  // namespace pc

@@ -54,10 +54,7 @@ void writeModeInfo(uint8_t* b, const ModeGeometry& g, bool supported, const Wind
     static constexpr uint8_t k15[8] = {5, 10, 5, 5, 5, 0, 1, 15};
     static constexpr uint8_t k16[8] = {5, 11, 6, 5, 5, 0, 0, 0};
     static constexpr uint8_t k24[8] = {8, 16, 8, 8, 8, 0, 0, 0};
-    const uint8_t* masks = g.depthBits == 15   ? k15
-                           : g.depthBits == 16 ? k16
-                           : g.depthBits == 24 ? k24
-                                               : nullptr;
+    const uint8_t* masks = g.depthBits == 15 ? k15 : g.depthBits == 16 ? k16 : g.depthBits == 24 ? k24 : nullptr;
     if (masks) std::memcpy(b + 31, masks, 8);
 }
 

@@ -38,8 +38,7 @@ struct Windows {
 };
 
 void writeInfoBlock(uint8_t* block, uint32_t videoKB);
-void writeModeInfo(uint8_t* block, const ModeGeometry& g, bool supported, const Windows& w,
-                   uint32_t videoBytes);
+void writeModeInfo(uint8_t* block, const ModeGeometry& g, bool supported, const Windows& w, uint32_t videoBytes);
 void fillRom(std::vector<uint8_t>& rom, const std::string& oem, const std::vector<uint16_t>& modes);
 
 // Packed line length of a mode: width / 8 per plane for 16 colours, else width x bytes per pixel.

@@ -24,8 +24,7 @@ std::vector<BiosMode> vesaModes() {
         {0x119, 1280, 1024, 15}, {0x11A, 1280, 1024, 16}, {0x11B, 1280, 1024, 24},
     };
     std::vector<BiosMode> v;
-    for (const M& m : kModes)
-        v.push_back(graphicsMode(m.n, m.w, m.h, m.bits, vbe::packedBytesPerLine(m.w, m.bits)));
+    for (const M& m : kModes) v.push_back(graphicsMode(m.n, m.w, m.h, m.bits, vbe::packedBytesPerLine(m.w, m.bits)));
     return v;
 }
 }  // namespace
@@ -73,9 +72,7 @@ bool VesaBoard::int10(Regs& r) {
     return ChipModel::int10(r);
 }
 
-void VesaBoard::resetForModeSet() {
-    windowA_ = windowB_ = 0;
-}
+void VesaBoard::resetForModeSet() { windowA_ = windowB_ = 0; }
 
 bool VesaBoard::extension(Regs& r) {
     if (r.ah() != 0x4F) return false;
@@ -128,16 +125,13 @@ bool VesaBoard::extension(Regs& r) {
             r.ax = vbe::kOk;
             return true;
         }
-        default:
-            break;
+        default: break;
     }
     r.ax = vbe::kFailed;
     return true;
 }
 
-std::string VesaBoard::romText() const {
-    return "glimt virtual PC VESA BIOS";
-}
+std::string VesaBoard::romText() const { return "glimt virtual PC VESA BIOS"; }
 
 void VesaBoard::fillRom(std::vector<uint8_t>& rom) const {
     ChipModel::fillRom(rom);
@@ -147,8 +141,6 @@ void VesaBoard::fillRom(std::vector<uint8_t>& rom) const {
     vbe::fillRom(rom, "glimt virtual VESA board", listed);
 }
 
-std::unique_ptr<Chipset> makeVesa(uint32_t kb) {
-    return std::make_unique<VesaBoard>(kb);
-}
+std::unique_ptr<Chipset> makeVesa(uint32_t kb) { return std::make_unique<VesaBoard>(kb); }
 
 }  // namespace pc

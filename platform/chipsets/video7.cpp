@@ -61,15 +61,9 @@ protected:
     }
     bool extension(Regs& r) override {
         switch (r.ax) {
-            case 0x6F00:
-                r.bx = 0x5637;
-                return true;
-            case 0x6F04:
-                r.setAl(biosModeNumber());
-                return true;
-            case 0x6F05:
-                setMode(r.bl() & 0x7F, !(r.bl() & 0x80), uint8_t(r.bl() & 0x7F));
-                return true;
+            case 0x6F00: r.bx = 0x5637; return true;
+            case 0x6F04: r.setAl(biosModeNumber()); return true;
+            case 0x6F05: setMode(r.bl() & 0x7F, !(r.bl() & 0x80), uint8_t(r.bl() & 0x7F)); return true;
             case 0x6F07: {
                 uint32_t units = std::min<uint32_t>(videoKB() / 256, 0x7F);
                 r.setAh(uint8_t(0x80 | units));
@@ -77,8 +71,7 @@ protected:
                 r.bx = 0x0070;  // chip revision
                 return true;
             }
-            default:
-                return false;
+            default: return false;
         }
     }
     void resetForModeSet() override {
@@ -93,8 +86,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Chipset> makeVideo7(uint32_t kb) {
-    return std::make_unique<Video7>(kb);
-}
+std::unique_ptr<Chipset> makeVideo7(uint32_t kb) { return std::make_unique<Video7>(kb); }
 
 }  // namespace pc

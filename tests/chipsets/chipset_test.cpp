@@ -77,12 +77,12 @@ const std::vector<BankCase>& bankCases() {
          [](uint32_t r, uint32_t w) { setReg(0x3DE, 0x11, uint8_t(r << 4 | w)); }},
         {"genoa", 64, 8, [] {}, [](uint32_t n) { setReg(0x3C4, 0x06, uint8_t(0x40 | n | n << 3)); }, nullptr,
          [](uint32_t r, uint32_t w) { setReg(0x3C4, 0x06, uint8_t(0x40 | r << 3 | w)); }},
-        {"ncr", 16, 64, [] { setReg(0x3C4, 0x05, 0x01); },
-         [](uint32_t u) { setReg(0x3C4, 0x18, uint8_t(u)); }, [] { setReg(0x3C4, 0x05, 0x00); }, nullptr},
-        {"paradise", 4, 16, [] { setReg(0x3CE, 0x0F, 0x05); },
-         [](uint32_t u) { setReg(0x3CE, 0x09, uint8_t(u)); }, [] { setReg(0x3CE, 0x0F, 0x00); }, nullptr},
-        {"trident", 64, 16, [] { getReg(0x3C4, 0x0B); },
-         [](uint32_t n) { setReg(0x3C4, 0x0E, uint8_t(n ^ 2)); }, [] { setReg(0x3C4, 0x0B, 0x00); }, nullptr},
+        {"ncr", 16, 64, [] { setReg(0x3C4, 0x05, 0x01); }, [](uint32_t u) { setReg(0x3C4, 0x18, uint8_t(u)); },
+         [] { setReg(0x3C4, 0x05, 0x00); }, nullptr},
+        {"paradise", 4, 16, [] { setReg(0x3CE, 0x0F, 0x05); }, [](uint32_t u) { setReg(0x3CE, 0x09, uint8_t(u)); },
+         [] { setReg(0x3CE, 0x0F, 0x00); }, nullptr},
+        {"trident", 64, 16, [] { getReg(0x3C4, 0x0B); }, [](uint32_t n) { setReg(0x3C4, 0x0E, uint8_t(n ^ 2)); },
+         [] { setReg(0x3C4, 0x0B, 0x00); }, nullptr},
         {"tseng", 64, 8, [] {}, [](uint32_t n) { outb(0x3CD, uint8_t(0x40 | n | n << 3)); }, nullptr,
          [](uint32_t r, uint32_t w) { outb(0x3CD, uint8_t(0x40 | r << 3 | w)); }},
         {"tseng4000", 64, 64, tsengKey,
@@ -110,8 +110,8 @@ const std::vector<BankCase>& bankCases() {
          }},
         {"cirrus", 4, 16, [] { setReg(0x3C4, 0x06, getReg(0x3D4, 0x1F)); },
          [](uint32_t u) { setReg(0x3CE, 0x09, uint8_t(u)); }, [] { setReg(0x3C4, 0x06, 0x00); }, nullptr},
-        {"compaq", 4, 16, [] { setReg(0x3CE, 0x0F, 0x05); },
-         [](uint32_t u) { setReg(0x3CE, 0x45, uint8_t(u)); }, [] { setReg(0x3CE, 0x0F, 0x00); }, nullptr},
+        {"compaq", 4, 16, [] { setReg(0x3CE, 0x0F, 0x05); }, [](uint32_t u) { setReg(0x3CE, 0x45, uint8_t(u)); },
+         [] { setReg(0x3CE, 0x0F, 0x00); }, nullptr},
         {"vesa", 64, 64, [] {},
          [](uint32_t n) {
              call(0x4F05, 0x0000, 0, uint16_t(n));
@@ -136,8 +136,8 @@ const std::vector<BankCase>& bankCases() {
              setReg(0x3D4, 0x39, 0x00);
          },
          nullptr},
-        {"speedstar", 4, 16, [] { setReg(0x3CE, 0x0F, 0x05); },
-         [](uint32_t u) { setReg(0x3CE, 0x09, uint8_t(u)); }, [] { setReg(0x3CE, 0x0F, 0x00); }, nullptr},
+        {"speedstar", 4, 16, [] { setReg(0x3CE, 0x0F, 0x05); }, [](uint32_t u) { setReg(0x3CE, 0x09, uint8_t(u)); },
+         [] { setReg(0x3CE, 0x0F, 0x00); }, nullptr},
         {"realtek", 64, 64, [] {},
          [](uint32_t n) {
              outb(0x3D6, uint8_t(n));
@@ -269,8 +269,7 @@ std::vector<Place> everyChipRegister() {
         auto chip = pc::makeChipset(name, 1024);
         auto* model = dynamic_cast<pc::ChipModel*>(chip.get());
         if (!model) continue;
-        for (const pc::RegDesc& d : model->registers())
-            all.push_back({d.file, d.index, model->extPort(), name});
+        for (const pc::RegDesc& d : model->registers()) all.push_back({d.file, d.index, model->extPort(), name});
     }
     return all;
 }
@@ -286,37 +285,22 @@ std::set<uint16_t> portsOf(const pc::ChipModel& m) {
 
 uint8_t readPlace(const Place& p) {
     switch (p.file) {
-        case pc::RegFile::seq:
-            return getReg(0x3C4, uint8_t(p.index));
-        case pc::RegFile::gc:
-            return getReg(0x3CE, uint8_t(p.index));
-        case pc::RegFile::crtc:
-            return getReg(0x3D4, uint8_t(p.index));
-        case pc::RegFile::ext:
-            return getReg(p.extPort, uint8_t(p.index));
-        case pc::RegFile::port:
-            return inb(p.index);
+        case pc::RegFile::seq: return getReg(0x3C4, uint8_t(p.index));
+        case pc::RegFile::gc: return getReg(0x3CE, uint8_t(p.index));
+        case pc::RegFile::crtc: return getReg(0x3D4, uint8_t(p.index));
+        case pc::RegFile::ext: return getReg(p.extPort, uint8_t(p.index));
+        case pc::RegFile::port: return inb(p.index);
     }
     return 0;
 }
 
 void writePlace(const Place& p, uint8_t v) {
     switch (p.file) {
-        case pc::RegFile::seq:
-            setReg(0x3C4, uint8_t(p.index), v);
-            break;
-        case pc::RegFile::gc:
-            setReg(0x3CE, uint8_t(p.index), v);
-            break;
-        case pc::RegFile::crtc:
-            setReg(0x3D4, uint8_t(p.index), v);
-            break;
-        case pc::RegFile::ext:
-            setReg(p.extPort, uint8_t(p.index), v);
-            break;
-        case pc::RegFile::port:
-            outb(p.index, v);
-            break;
+        case pc::RegFile::seq: setReg(0x3C4, uint8_t(p.index), v); break;
+        case pc::RegFile::gc: setReg(0x3CE, uint8_t(p.index), v); break;
+        case pc::RegFile::crtc: setReg(0x3D4, uint8_t(p.index), v); break;
+        case pc::RegFile::ext: setReg(p.extPort, uint8_t(p.index), v); break;
+        case pc::RegFile::port: outb(p.index, v); break;
     }
 }
 
@@ -657,9 +641,7 @@ struct IdCase {
     std::function<void()> check;
 };
 
-std::ostream& operator<<(std::ostream& os, const IdCase& c) {
-    return os << c.adapter << ":" << c.kb;
-}
+std::ostream& operator<<(std::ostream& os, const IdCase& c) { return os << c.adapter << ":" << c.kb; }
 
 const std::vector<IdCase>& idCases() {
     static const std::vector<IdCase> cases = {

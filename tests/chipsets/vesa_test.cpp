@@ -14,9 +14,7 @@
 namespace chipset_test {
 namespace {
 
-uint16_t word(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
+uint16_t word(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 // A 260-byte buffer whose last four bytes must survive every call.
 struct Buffer {
@@ -128,10 +126,8 @@ TEST_P(VesaConfigTest, ModeInformationMatchesWhatTheBoardDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Granularities, VesaConfigTest,
-                         ::testing::Values(GranularityCase{64, 1, 0x101, 640},
-                                           GranularityCase{4, 1, 0x101, 640},
-                                           GranularityCase{4, 1, 0x112, 1920},
-                                           GranularityCase{64, 2048, 0x112, 2048},
+                         ::testing::Values(GranularityCase{64, 1, 0x101, 640}, GranularityCase{4, 1, 0x101, 640},
+                                           GranularityCase{4, 1, 0x112, 1920}, GranularityCase{64, 2048, 0x112, 2048},
                                            GranularityCase{16, 1024, 0x115, 3072}));
 
 TEST(VesaConfig, RefusesWhatAVesaBiosCannotReport) {
@@ -159,8 +155,8 @@ TEST(VesaBoard, DirectColourLayoutIsReported) {
         uint16_t mode;
         uint8_t fields[6];  // red size/position, green size/position, blue size/position
     };
-    for (const Case& c : {Case{0x110, {5, 10, 5, 5, 5, 0}}, Case{0x111, {5, 11, 6, 5, 5, 0}},
-                          Case{0x112, {8, 16, 8, 8, 8, 0}}}) {
+    for (const Case& c :
+         {Case{0x110, {5, 10, 5, 5, 5, 0}}, Case{0x111, {5, 11, 6, 5, 5, 0}}, Case{0x112, {8, 16, 8, 8, 8, 0}}}) {
         Buffer buf;
         call(0x4F01, 0, c.mode, 0, buf.bytes.data());
         EXPECT_EQ(buf.bytes[27], 6) << std::hex << c.mode;  // direct colour

@@ -35,8 +35,8 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
         int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0) dup2(devNull, STDIN_FILENO);
         if (chdir(directory.c_str()) != 0) _exit(127);
-        for (const char* v : {"GLIMT_DRIVES", "GLIMT_KEYS", "GLIMT_DISPLAY", "GLIMT_ADAPTER", "GLIMT_SHOTS", "GLIMT_TIME",
-                              "GLIMT_MODERN"})
+        for (const char* v : {"GLIMT_DRIVES", "GLIMT_KEYS", "GLIMT_DISPLAY", "GLIMT_ADAPTER", "GLIMT_SHOTS",
+                              "GLIMT_TIME", "GLIMT_MODERN"})
             unsetenv(v);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));

@@ -34,6 +34,6 @@ private:
 
 }  // namespace testpaths
 
-#define GLIMT_ON_EVERY_VECTOR_PATH(fixture) \
+#define GLIMT_ON_EVERY_VECTOR_PATH(fixture)                                                             \
     INSTANTIATE_TEST_SUITE_P(EveryVectorPath, fixture, ::testing::ValuesIn(pc::availableVectorPaths()), \
                              testpaths::pathName)

@@ -1,8 +1,9 @@
+#include "display/card_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "display/card_driver.h"
 #include "platform/bda.h"
 #include "tests/display_hw/hw_support.h"
 
@@ -102,12 +103,11 @@ TEST_F(CardDriverTest, AddressingRuleSplitsTheOffsetIntoBankAndWindowOffset) {
         uint16_t bank, offset;
     };
     const Case cases[] = {
-        {640, 639, 102, depth8, 1, 0x017F},      // 102 x 640 + 639 = 65919
-        {640, 0, 102, depth8, 0, 0xFF00},        // the same line starts in bank 0
-        {2048, 639, 479, depth24, 14, 0xFF7D},   // 479 x 2048 + 3 x 639
-        {1280, 100, 51, depth16, 0, 0xFFC8},
-        {1600, 799, 599, depth15, 14, 0xA5FE},
-        {128, 1023, 767, depth4, 1, 0x7FFF},     // planar: x / 8 within the plane
+        {640, 639, 102, depth8, 1, 0x017F},     // 102 x 640 + 639 = 65919
+        {640, 0, 102, depth8, 0, 0xFF00},       // the same line starts in bank 0
+        {2048, 639, 479, depth24, 14, 0xFF7D},  // 479 x 2048 + 3 x 639
+        {1280, 100, 51, depth16, 0, 0xFFC8},     {1600, 799, 599, depth15, 14, 0xA5FE},
+        {128, 1023, 767, depth4, 1, 0x7FFF},  // planar: x / 8 within the plane
         {2560, 1279, 1023, depth16, 39, 0xFFFE},
     };
     for (const Case& c : cases) {
@@ -166,7 +166,7 @@ TEST_F(CardDriverTest, ClearBeforeDrawClearsAfterTheModeSetAndBadSlotsAreIgnored
     ModeList list = twoSlots();
     enterMode(list, 0, false);
     pc::pokeb(0xA000, 7, 0x33);
-    screenState.currentModeIndex = -1;  // the viewer went back to its text screen
+    screenState.currentModeIndex = -1;        // the viewer went back to its text screen
     BiosRecorder::answer = [](pc::Regs&) {};  // a mode set that leaves memory as it was
     enterMode(list, 0, true);
     EXPECT_EQ(modeSets(), (std::vector<uint16_t>{0x13, 0x13}));

@@ -15,10 +15,10 @@ TEST(ModeCatalogue, HoldsTheRowsOfEveryCardInOrderThenFreeRowsThenTheClosingRow)
     const struct {
         VideoCard card;
         int rows;
-    } runs[] = {{plainVga, 4}, {aheadA, 5},   {aheadB, 6},    {ati, 10},      {chipsTech, 5},
-                {everex, 7},   {oakTek, 8},   {genoa, 6},     {ncr, 12},      {paradise, 11},
-                {trident, 10}, {tseng, 7},    {tseng4000, 23}, {video7, 6},   {cirrus, 13},
-                {compaq, 1},   {vesa, 18},    {s3Chips, 11},  {speedstar24x, 7}, {realtek3106, 5}};
+    } runs[] = {{plainVga, 4}, {aheadA, 5}, {aheadB, 6},     {ati, 10},         {chipsTech, 5},
+                {everex, 7},   {oakTek, 8}, {genoa, 6},      {ncr, 12},         {paradise, 11},
+                {trident, 10}, {tseng, 7},  {tseng4000, 23}, {video7, 6},       {cirrus, 13},
+                {compaq, 1},   {vesa, 18},  {s3Chips, 11},   {speedstar24x, 7}, {realtek3106, 5}};
     int row = 0;
     for (const auto& run : runs)
         for (int i = 0; i < run.rows; ++i, ++row) EXPECT_EQ(c[size_t(row)].card, run.card) << "row " << row;
@@ -67,9 +67,7 @@ TEST(ModeCatalogue, KeepsTheWordsExactlyAsTheHardwareWantsThem) {
     for (const auto& k : cases) EXPECT_EQ(c[size_t(k.row)], k.mode) << "row " << k.row;
 }
 
-TEST(ModeCatalogue, WorkingCopyStartsAsTheBuiltInOne) {
-    EXPECT_EQ(modeCatalogue, builtInCatalogue());
-}
+TEST(ModeCatalogue, WorkingCopyStartsAsTheBuiltInOne) { EXPECT_EQ(modeCatalogue, builtInCatalogue()); }
 
 TEST(VideoModeLabels, NamesAndLabelsAsTheUserSeesThem) {
     EXPECT_STREQ(cardName(aheadA), "Ahead A");

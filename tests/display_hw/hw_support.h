@@ -19,10 +19,9 @@ namespace hwtest {
 
 // Host-option name of each card kind's chip-set model, indexed by VideoCard.
 inline const char* modelName(int card) {
-    static const char* const names[] = {"ahead-a", "ahead-b", "ati",     "chips",   "everex",
-                                        "oak",     "genoa",   "ncr",     "paradise", "trident",
-                                        "tseng",   "tseng4000", "video7", "cirrus",  "compaq",
-                                        "vesa",    "s3",      "speedstar", "realtek", "vga"};
+    static const char* const names[] = {"ahead-a", "ahead-b",  "ati",     "chips",     "everex",    "oak",    "genoa",
+                                        "ncr",     "paradise", "trident", "tseng",     "tseng4000", "video7", "cirrus",
+                                        "compaq",  "vesa",     "s3",      "speedstar", "realtek",   "vga"};
     return names[card];
 }
 
@@ -84,8 +83,12 @@ struct Step {
     std::function<uint16_t(const std::vector<uint8_t>& reads)> value;
 };
 
-inline Step outB(uint16_t port, uint16_t v) { return {pc::PortAccess::outByte, port, [v](auto&) { return v; }}; }
-inline Step outW(uint16_t port, uint16_t v) { return {pc::PortAccess::outWord, port, [v](auto&) { return v; }}; }
+inline Step outB(uint16_t port, uint16_t v) {
+    return {pc::PortAccess::outByte, port, [v](auto&) { return v; }};
+}
+inline Step outW(uint16_t port, uint16_t v) {
+    return {pc::PortAccess::outWord, port, [v](auto&) { return v; }};
+}
 inline Step outB(uint16_t port, std::function<uint16_t(const std::vector<uint8_t>&)> f) {
     return {pc::PortAccess::outByte, port, std::move(f)};
 }

@@ -106,8 +106,8 @@ TEST_P(CatalogueRow, ShowsAPatternWrittenThroughTheBanks) {
     const int rowNumber = GetParam();
     const VideoMode m = builtInCatalogue()[size_t(rowNumber)];
     const uint32_t kb = memoryFor(m);
-    SCOPED_TRACE(std::string(cardName(m.card)) + " " + std::to_string(m.width) + "x" + std::to_string(m.height) +
-                 "/" + std::to_string(depthBits(m.depth)) + " on " + modelName(m.card) + ":" + std::to_string(kb));
+    SCOPED_TRACE(std::string(cardName(m.card)) + " " + std::to_string(m.width) + "x" + std::to_string(m.height) + "/" +
+                 std::to_string(depthBits(m.depth)) + " on " + modelName(m.card) + ":" + std::to_string(kb));
     boot(modelName(m.card), kb);
 
     selectCardDriver(m.card);
@@ -148,7 +148,8 @@ TEST_P(CatalogueRow, ShowsAPatternWrittenThroughTheBanks) {
             });
             for (uint32_t b = 0; b < lineBytes; ++b)
                 if (back[b] != pattern(y, b, plane) && wrong++ == 0)
-                    firstWrong = "plane " + std::to_string(plane) + " line " + std::to_string(y) + " byte " + std::to_string(b);
+                    firstWrong =
+                        "plane " + std::to_string(plane) + " line " + std::to_string(y) + " byte " + std::to_string(b);
         }
     }
     if (known) {
@@ -191,7 +192,8 @@ TEST_P(CatalogueRow, ShowsAPatternWrittenThroughTheBanks) {
                     break;
                 }
                 default:  // 24-bit: blue, green, red in memory
-                    want[0] = pattern(y, 3 * x + 2, 0), want[1] = pattern(y, 3 * x + 1, 0), want[2] = pattern(y, 3 * x, 0);
+                    want[0] = pattern(y, 3 * x + 2, 0), want[1] = pattern(y, 3 * x + 1, 0),
+                    want[2] = pattern(y, 3 * x, 0);
                     shift[0] = shift[1] = shift[2] = 0;
             }
             for (int c = 0; c < 3; ++c) got[c] = px[c] >> shift[c];

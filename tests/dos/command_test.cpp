@@ -8,9 +8,9 @@
 namespace {
 
 // Host names that a shell would read as quoting, command separators or substitutions.
-const std::vector<std::string> kHostile = {"a b.gif", "quote\"d.gif", "it's.gif", "semi;colon.gif",
-                                           "amp&er.gif", "$(touch pwned).gif", "`touch pwned`.gif",
-                                           "star*.gif", "back\\slash.gif"};
+const std::vector<std::string> kHostile = {"a b.gif",           "quote\"d.gif", "it's.gif",
+                                           "semi;colon.gif",    "amp&er.gif",   "$(touch pwned).gif",
+                                           "`touch pwned`.gif", "star*.gif",    "back\\slash.gif"};
 
 class Commands : public DosTest {
 protected:
@@ -59,11 +59,10 @@ TEST_F(Commands, RenameRenamesExactlyTheNamedFile) {
 
 TEST_F(Commands, HostNamesTypedIntoACommandNeverReachAShell) {
     std::set<std::string> before = names(dir_);
-    for (std::string line :
-         {"del C:\\PICS\\$(touch pwned).gif", "del \"C:\\PICS\\a b.gif\"", "del C:\\PICS\\a b.gif",
-          "del C:\\PICS\\keep.gif;rm", "del C:\\PICS\\keep.gif && del C:\\PICS\\AB~1.GIF",
-          "rename C:\\PICS\\KEEP.GIF `touch pwned`", "rename C:\\PICS\\KEEP.GIF ..\\KEEP.GIF",
-          "touch pwned", "/bin/sh -c true", "C:\\PICS\\KEEP.GIF"}) {
+    for (std::string line : {"del C:\\PICS\\$(touch pwned).gif", "del \"C:\\PICS\\a b.gif\"", "del C:\\PICS\\a b.gif",
+                             "del C:\\PICS\\keep.gif;rm", "del C:\\PICS\\keep.gif && del C:\\PICS\\AB~1.GIF",
+                             "rename C:\\PICS\\KEEP.GIF `touch pwned`", "rename C:\\PICS\\KEEP.GIF ..\\KEEP.GIF",
+                             "touch pwned", "/bin/sh -c true", "C:\\PICS\\KEEP.GIF"}) {
         pc::runCommand(line.c_str());
         EXPECT_EQ(names(dir_), before) << line;
     }
@@ -151,8 +150,7 @@ TEST_F(Programs, StartedWithItsArgumentsAndExitCode) {
     EXPECT_EQ(dir, "D:\\") << "the build folder lies outside drive C:, so it gets drive D:";
     ASSERT_EQ(pc::changeDirectory("C:\\PICS\\HOLIDA~1"), 0);
     EXPECT_EQ(pc::runCommand((dir + "dosecho code=42 -quiet \"two words\" $(x) ;&`y`").c_str()), 42);
-    EXPECT_EQ(read(out_), "cwd=" + (root_ / "pics" / "Holiday Photos").string() +
-                              "\ndrives=C=" + root_.string() +
+    EXPECT_EQ(read(out_), "cwd=" + (root_ / "pics" / "Holiday Photos").string() + "\ndrives=C=" + root_.string() +
                               "\narg=code=42\narg=-quiet\narg=two words\narg=$(x)\narg=;&`y`\n");
     // Found in the programs' directory by its bare name, with or without ".EXE", in any case.
     EXPECT_EQ(pc::runCommand("DOSECHO.EXE code=3"), 3);

@@ -17,8 +17,8 @@ protected:
     void SetUp() override {
         DosTest::SetUp();
         pics_ = root_ / "pics";
-        for (const char* n : {"IMG_20240101_120000.jpeg", "pic.jpg", "PIC.JPG", "a b.gif", ".hidden.bmp",
-                              "notes.txt", "x.ppm", "y.pgm", "w.png", "readme"})
+        for (const char* n : {"IMG_20240101_120000.jpeg", "pic.jpg", "PIC.JPG", "a b.gif", ".hidden.bmp", "notes.txt",
+                              "x.ppm", "y.pgm", "w.png", "readme"})
             write(pics_ / n, n);
         fs::create_directory(pics_ / "Holiday Photos");
         boot();
@@ -27,8 +27,7 @@ protected:
     static std::map<std::string, int> search(const std::string& mask, uint8_t attrib) {
         std::map<std::string, int> out;
         pc::FindData f;
-        for (int rc = pc::findFirst(mask.c_str(), f, attrib); rc == 0; rc = pc::findNext(f))
-            out[f.name] = f.attrib;
+        for (int rc = pc::findFirst(mask.c_str(), f, attrib); rc == 0; rc = pc::findNext(f)) out[f.name] = f.attrib;
         return out;
     }
     fs::path pics_;
@@ -39,9 +38,9 @@ constexpr int D = pc::attr::directory, H = pc::attr::hidden;
 
 TEST_F(SampleDir, SearchShowsAliasesAndAttributes) {
     Names all = search("C:\\PICS\\*.*", pc::attr::directory | pc::attr::hidden);
-    Names want = {{".", D},           {"..", D},       {"IMG_20~1.JPE", 0}, {"PIC.JPG", 0}, {"PIC~1.JPG", 0},
-                  {"AB~1.GIF", 0},    {"HIDDEN~1.BMP", H}, {"NOTES.TXT", 0}, {"X.PPM", 0}, {"Y.PGM", 0},
-                  {"W.PNG", 0},       {"README", 0},   {"HOLIDA~1", D}};
+    Names want = {{".", D},        {"..", D},           {"IMG_20~1.JPE", 0}, {"PIC.JPG", 0}, {"PIC~1.JPG", 0},
+                  {"AB~1.GIF", 0}, {"HIDDEN~1.BMP", H}, {"NOTES.TXT", 0},    {"X.PPM", 0},   {"Y.PGM", 0},
+                  {"W.PNG", 0},    {"README", 0},       {"HOLIDA~1", D}};
     EXPECT_EQ(all, want);
 }
 
@@ -53,8 +52,12 @@ TEST_F(SampleDir, MasksAndAttributeFilters) {
     } cases[] = {
         {"*.jpg", 0, {"PIC.JPG", "PIC~1.JPG"}},
         {"*.JPG", pc::attr::directory, {"PIC.JPG", "PIC~1.JPG"}},
-        {"*.*", 0, {"AB~1.GIF", "IMG_20~1.JPE", "NOTES.TXT", "PIC.JPG", "PIC~1.JPG", "README", "W.PNG", "X.PPM", "Y.PGM"}},
-        {"*.*", pc::attr::system, {"AB~1.GIF", "IMG_20~1.JPE", "NOTES.TXT", "PIC.JPG", "PIC~1.JPG", "README", "W.PNG", "X.PPM", "Y.PGM"}},
+        {"*.*",
+         0,
+         {"AB~1.GIF", "IMG_20~1.JPE", "NOTES.TXT", "PIC.JPG", "PIC~1.JPG", "README", "W.PNG", "X.PPM", "Y.PGM"}},
+        {"*.*",
+         pc::attr::system,
+         {"AB~1.GIF", "IMG_20~1.JPE", "NOTES.TXT", "PIC.JPG", "PIC~1.JPG", "README", "W.PNG", "X.PPM", "Y.PGM"}},
         {"*.p?m", 0, {"X.PPM", "Y.PGM"}},
         {"*", 0, {"README"}},
         {"*", pc::attr::directory, {".", "..", "HOLIDA~1", "README"}},
@@ -77,9 +80,12 @@ TEST_F(SampleDir, MasksAndAttributeFilters) {
 }
 
 TEST_F(SampleDir, EveryFileOpensByItsAliasInAnyCase) {
-    std::map<std::string, std::string> byAlias = {
-        {"IMG_20~1.JPE", "IMG_20240101_120000.jpeg"}, {"PIC.JPG", "PIC.JPG"}, {"PIC~1.JPG", "pic.jpg"},
-        {"AB~1.GIF", "a b.gif"}, {"HIDDEN~1.BMP", ".hidden.bmp"}, {"NOTES.TXT", "notes.txt"}};
+    std::map<std::string, std::string> byAlias = {{"IMG_20~1.JPE", "IMG_20240101_120000.jpeg"},
+                                                  {"PIC.JPG", "PIC.JPG"},
+                                                  {"PIC~1.JPG", "pic.jpg"},
+                                                  {"AB~1.GIF", "a b.gif"},
+                                                  {"HIDDEN~1.BMP", ".hidden.bmp"},
+                                                  {"NOTES.TXT", "notes.txt"}};
     for (auto& [alias, host] : byAlias) {
         std::string lower = alias;
         for (char& c : lower) c = char(std::tolower(uint8_t(c)));
@@ -154,7 +160,9 @@ TEST_F(DosTest, PathsOver79CharactersAreRefusedNeverCut) {
     EXPECT_FALSE(fs::exists(deep / "NEWFILE"));
     EXPECT_FALSE(fs::exists(deep / "NEWFIL"));
     // A long path that names a short one after ".." is fine: what counts is the path reached.
-    EXPECT_EQ(dosRead(dos + "..\\..\\..\\..\\..\\..\\..\\..\\DDDDDDDD\\..\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\ABCD"), "fits");
+    EXPECT_EQ(dosRead(dos + "..\\..\\..\\..\\..\\..\\..\\..\\DDDDDDDD\\.."
+                            "\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\ABCD"),
+              "fits");
 }
 
 TEST_F(DosTest, DrivesAndCurrentDirectories) {

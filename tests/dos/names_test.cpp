@@ -12,11 +12,25 @@ TEST(DosNames, ValidityOf83Names) {
         const char* name;
         bool valid;
     } cases[] = {
-        {"PIC.JPG", true},      {"pic.jpg", true},       {"NOTES.TXT", true},  {"README", true},
-        {"ABCDEFGH.XYZ", true}, {"A~1.GIF", true},       {"A$B&C.GIF", true},  {"ABCDEFGHI", false},
-        {"A.JPEG", false},      {"A B.GIF", false},      {"A;B.GIF", false},   {"A\"B.GIF", false},
-        {".hidden", false},     {"A.B.C", false},        {"ABC.", false},      {"", false},
-        {".", false},           {"..", false},           {"caf\xc3\xa9.jpg", false},
+        {"PIC.JPG", true},
+        {"pic.jpg", true},
+        {"NOTES.TXT", true},
+        {"README", true},
+        {"ABCDEFGH.XYZ", true},
+        {"A~1.GIF", true},
+        {"A$B&C.GIF", true},
+        {"ABCDEFGHI", false},
+        {"A.JPEG", false},
+        {"A B.GIF", false},
+        {"A;B.GIF", false},
+        {"A\"B.GIF", false},
+        {".hidden", false},
+        {"A.B.C", false},
+        {"ABC.", false},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"caf\xc3\xa9.jpg", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isValid83(c.name), c.valid) << c.name;
     EXPECT_TRUE(isValidMask("*.P?M"));
@@ -24,8 +38,8 @@ TEST(DosNames, ValidityOf83Names) {
 }
 
 TEST(DosNames, AliasesOfTheSampleDirectory) {
-    std::vector<std::string> host = {"IMG_20240101_120000.jpeg", "pic.jpg", "PIC.JPG", "a b.gif",
-                                     ".hidden.bmp", "notes.txt", "Holiday Photos"};
+    std::vector<std::string> host = {
+        "IMG_20240101_120000.jpeg", "pic.jpg", "PIC.JPG", "a b.gif", ".hidden.bmp", "notes.txt", "Holiday Photos"};
     std::vector<std::string> dos = assignNames(host);
     std::vector<std::string> want = {"IMG_20~1.JPE", "PIC~1.JPG", "PIC.JPG", "AB~1.GIF",
                                      "HIDDEN~1.BMP", "NOTES.TXT", "HOLIDA~1"};
@@ -39,8 +53,8 @@ TEST(DosNames, AliasesOfTheSampleDirectory) {
 TEST(DosNames, AliasesNeverCollideAndCarryNoBlanks) {
     // A real "AB~1.GIF" keeps its name, so the blank name moves on to the next number; long
     // runs of one base shorten it to make room for the number.
-    std::vector<std::string> host = {"AB~1.GIF", "a b.gif", "a  b.gif", "a;b.gif", "a\"b.gif",
-                                     "$(rm x).gif", "`id`.gif", "caf\xc3\xa9 au lait.jpeg"};
+    std::vector<std::string> host = {"AB~1.GIF", "a b.gif",     "a  b.gif", "a;b.gif",
+                                     "a\"b.gif", "$(rm x).gif", "`id`.gif", "caf\xc3\xa9 au lait.jpeg"};
     for (int i = 0; i < 12; ++i) host.push_back("long name " + std::to_string(i) + ".png");
     std::vector<std::string> dos = assignNames(host);
     EXPECT_EQ(dos[0], "AB~1.GIF");
@@ -63,11 +77,11 @@ TEST(DosNames, WildcardsFollowDosRules) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.*", "PIC.JPG", true},    {"*.*", "README", true},     {"*.*", "..", true},
-        {"*", "README", true},       {"*", "PIC.JPG", false},     {"*.jpg", "PIC.JPG", true},
-        {"*.jpg", "PIC.JPE", false}, {"*.p?m", "X.PPM", true},    {"*.p?m", "X.PGM", true},
-        {"*.p?m", "X.PNG", false},   {"*.p?m", "X.PM", false},    {"P?C.*", "PIC.JPG", true},
-        {"PI?.JPG", "PI.JPG", true},  // "?" also matches the padding, as in DOS
+        {"*.*", "PIC.JPG", true},     {"*.*", "README", true},         {"*.*", "..", true},
+        {"*", "README", true},        {"*", "PIC.JPG", false},         {"*.jpg", "PIC.JPG", true},
+        {"*.jpg", "PIC.JPE", false},  {"*.p?m", "X.PPM", true},        {"*.p?m", "X.PGM", true},
+        {"*.p?m", "X.PNG", false},    {"*.p?m", "X.PM", false},        {"P?C.*", "PIC.JPG", true},
+        {"PI?.JPG", "PI.JPG", true},   // "?" also matches the padding, as in DOS
         {"P*X.JPG", "PIC.JPG", true},  // characters after "*" are ignored
         {"pic.jpg", "PIC.JPG", true}, {"PIC.JPG", "PIC~1.JPG", false}, {"", "PIC.JPG", false},
     };

@@ -38,12 +38,20 @@ TEST_F(Streams, TextModeReadsCrLfAndLfAsOneLineEnd) {
         EXPECT_EQ(lines("one\ntwo\n", buffer), (Lines{"one\n", "two\n"})) << buffer;
         EXPECT_EQ(lines("one\r\nlast", buffer), (Lines{"one\n", "last"})) << "last line without end";
         EXPECT_EQ(lines("a\rb\r", buffer), (Lines{"a\rb\r"})) << "a lone CR is data";
-        EXPECT_EQ(lines("a\r\n\x1A" "garbage\n", buffer), (Lines{"a\n"})) << "Ctrl-Z ends a text file";
+        EXPECT_EQ(lines("a\r\n\x1A"
+                        "garbage\n",
+                        buffer),
+                  (Lines{"a\n"}))
+            << "Ctrl-Z ends a text file";
         EXPECT_EQ(lines("", buffer), Lines{});
     }
     // Binary mode keeps every byte.
-    write(root_ / "b.bin", "a\r\n\x1A" "b");
-    EXPECT_EQ(dosRead("C:\\B.BIN", "rb"), "a\r\n\x1A" "b");
+    write(root_ / "b.bin",
+          "a\r\n\x1A"
+          "b");
+    EXPECT_EQ(dosRead("C:\\B.BIN", "rb"),
+              "a\r\n\x1A"
+              "b");
     EXPECT_EQ(dosRead("C:\\B.BIN", "r"), "a\n") << "plain \"r\" is text mode";
 }
 

@@ -68,16 +68,28 @@ TEST_F(FileScreenRun, EveryBox) {
         const char* name;
         std::vector<std::string> lines;  // each must be on the dump
     } cases[] = {
-        {"F1 @text=box x", "help", {"█ up/down arrow - select a file        █", "█ F6 - change file path                █",
-                                    "█ Memory: "}},
-        {"F2 @text=box x", "drive", {"█ Current drive is C                   █", "█ What is the new drive?               █"}},
-        {"F3 @text=box x", "preview", {"█ preview Menu: off                          █",
-                                       "█ Panning: enabled     Shrink: automatic     █"}},
-        {"F4 @text=box Esc", "masks", {"█ Enter, Del to continue or delete     █", "█ Mask #1 :        *.gif               █"}},
-        {"F5 @text=box Esc", "sort", {"█ File list sorting: name              █", "█ choose: {U,N P,F,D,RTN}              █"}},
-        {"F6 @text=box Esc", "path", {"█ The file path is:                       C:\\    █",
-                                      "█ What is the new path (ie d:\\gifs)?             █"}},
-        {"F7 @text=box q", "other", {"█ Maximum # of files in list ( 500)?   █", "█ 4DOS width(H) = 14                   █"}},
+        {"F1 @text=box x",
+         "help",
+         {"█ up/down arrow - select a file        █", "█ F6 - change file path                █", "█ Memory: "}},
+        {"F2 @text=box x",
+         "drive",
+         {"█ Current drive is C                   █", "█ What is the new drive?               █"}},
+        {"F3 @text=box x",
+         "preview",
+         {"█ preview Menu: off                          █", "█ Panning: enabled     Shrink: automatic     █"}},
+        {"F4 @text=box Esc",
+         "masks",
+         {"█ Enter, Del to continue or delete     █", "█ Mask #1 :        *.gif               █"}},
+        {"F5 @text=box Esc",
+         "sort",
+         {"█ File list sorting: name              █", "█ choose: {U,N P,F,D,RTN}              █"}},
+        {"F6 @text=box Esc",
+         "path",
+         {"█ The file path is:                       C:\\    █",
+          "█ What is the new path (ie d:\\gifs)?             █"}},
+        {"F7 @text=box q",
+         "other",
+         {"█ Maximum # of files in list ( 500)?   █", "█ 4DOS width(H) = 14                   █"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 // the sort box, Del, viewing runs and noList. Pictures are "shown" by a stand-in that records what
 // it was asked to show and answers with the direction the test scripted, so a run's walk through
 // the list is checked without decoding; one test shows real pictures.
+#include "viewer/file_screen.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,13 +14,12 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "tests/viewing/in_process.h"
-#include "viewer/file_screen.h"
 
 namespace viewing_test {
 namespace {
 
-constexpr uint16_t kLeft = 0x4B00, kRight = 0x4D00, kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700,
-                   kEnd = 0x4F00, kDel = 0x5300, kF5 = 0x3F00, kSpace = ' ';
+constexpr uint16_t kLeft = 0x4B00, kRight = 0x4D00, kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00,
+                   kDel = 0x5300, kF5 = 0x3F00, kSpace = ' ';
 
 // What the stand-in for viewFile saw, and the directions it answers with (0 when they run out).
 struct Shown {
@@ -89,7 +90,6 @@ protected:
     static int16_t first() { return filelist::state.firstVisible; }
     static std::string entry(int i) { return filelist::state.list[i].name; }
     std::string screen() const { return screenText(lastScreen()); }
-
 };
 
 TEST_F(FileScreen, ListGeometry) {
@@ -321,8 +321,8 @@ TEST_F(FileScreen, SortBoxEscKeepsTheOrderEnterSorts) {
 
 TEST_F(FileScreen, DelRemovesExactlyTheFileUnderTheCursor) {
     configure([](settings::ViewerSettings& v) { v.masks[0] = "*.*"; });
-    const std::vector<std::string> hostNames = {"a b.gif",   "it's.gif", "x;y.gif",  "a&b.gif",
-                                                "$(touch pwned).gif", "\"q\".gif", "keep.gif", "k*.gif"};
+    const std::vector<std::string> hostNames = {"a b.gif",   "it's.gif", "x;y.gif", "a&b.gif", "$(touch pwned).gif",
+                                                "\"q\".gif", "keep.gif", "k*.gif"};
     for (const std::string& n : hostNames) std::ofstream(base_ / "c" / n) << n;
     auto hostFiles = [&] {
         std::set<std::string> s;

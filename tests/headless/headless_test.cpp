@@ -1,3 +1,5 @@
+#include "frontends/headless/headless.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -7,7 +9,6 @@
 #include <sstream>
 
 #include "frontends/headless/dumps.h"
-#include "frontends/headless/headless.h"
 #include "frontends/headless/key_script.h"
 #include "platform/bda.h"
 #include "platform/console.h"
@@ -81,17 +82,10 @@ TEST(KeyScript, ErrorsNameTheToken) {
         const char* text;
         const char* mentions;
     } cases[] = {
-        {"a Foo", "unknown key \"Foo\""},
-        {"@shot=../escape", "no folders"},
-        {"@text=", "@text="},
-        {"@shot=a/b", "no folders"},
-        {"@wait=abc", "milliseconds"},
-        {"@wait=99999999999", "milliseconds"},
-        {"@bogus", "unknown directive"},
-        {"@sigint=3", "unknown directive"},
-        {"\"open", "unclosed quote"},
-        {"\"ab\"c", "a blank must follow"},
-        {"\xc3\xa9", "cannot be typed"},
+        {"a Foo", "unknown key \"Foo\""},   {"@shot=../escape", "no folders"},  {"@text=", "@text="},
+        {"@shot=a/b", "no folders"},        {"@wait=abc", "milliseconds"},      {"@wait=99999999999", "milliseconds"},
+        {"@bogus", "unknown directive"},    {"@sigint=3", "unknown directive"}, {"\"open", "unclosed quote"},
+        {"\"ab\"c", "a blank must follow"}, {"\xc3\xa9", "cannot be typed"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptToken> t;

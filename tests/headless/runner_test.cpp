@@ -1,9 +1,9 @@
 // Runs the console demo program through the host runner as a separate process, the way a person
 // or a script starts the real programs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -88,8 +88,8 @@ TEST_F(RunnerTest, KeysReachTheProgramAndTheScreenIsLeftOnStandardOutput) {
 TEST_F(RunnerTest, ProgramPathAndHostPathsArriveInDosForm) {
     fs::create_directories(dir / "Pictures");
     std::ofstream(dir / "Pictures" / "holiday_2024.jpeg") << "x";
-    Outcome r = run({"--keys=q", "--drive=C=" + dir.string(), (dir / "Pictures" / "holiday_2024.jpeg").string(),
-                 "*.gif"});
+    Outcome r =
+        run({"--keys=q", "--drive=C=" + dir.string(), (dir / "Pictures" / "holiday_2024.jpeg").string(), "*.gif"});
     EXPECT_EQ(r.code, 5);
     EXPECT_NE(r.out.find("arg1=C:\\PICTURES\\HOLIDA~1.JPE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("arg2=*.gif"), std::string::npos);
@@ -105,8 +105,7 @@ TEST_F(RunnerTest, ProgramPathAndHostPathsArriveInDosForm) {
 TEST_F(RunnerTest, ExhaustedScriptEndsWithThree) {
     Outcome r = run({"--keys=a", "--shots=" + dir.string()});
     EXPECT_EQ(r.code, 3);
-    EXPECT_NE(r.err.find("console_demo: the key script ran out while the program waited for a key"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("console_demo: the key script ran out while the program waited for a key"), std::string::npos)
         << r.err;
     EXPECT_NE(r.out.find("key 61"), std::string::npos) << "the screen is still shown";
 }
@@ -144,10 +143,10 @@ TEST_F(RunnerTest, SignalsFromTheScriptAndFromTheHost) {
         int code;
         const char* shows;
     } cases[] = {
-        {"--keys=@sigint a", 2, nullptr},         // no handler: the signal number
+        {"--keys=@sigint a", 2, nullptr},           // no handler: the signal number
         {"--keys=s @sigterm a", 115, "caught 15"},  // the program's handler ends it
         {"--keys=s @sigint a", 102, "caught 2"},
-        {"--keys=k", 15, nullptr},                // host SIGTERM, delivered at the next poll
+        {"--keys=k", 15, nullptr},  // host SIGTERM, delivered at the next poll
         {"--keys=s k", 115, "caught 15"},
     };
     for (const Case& c : cases) {
@@ -178,10 +177,8 @@ TEST_F(RunnerTest, ChildProgramSeesTheSameMachineButNotTheKeys) {
 }
 
 TEST_F(RunnerTest, BadHostOptionsAndScriptsGiveTwo) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--adapter=nosuch"},
-                                          {"--keys=a Bogus"},
-                                          {"--frobnicate"},
-                                          {"--time=2024-13-01"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--adapter=nosuch"}, {"--keys=a Bogus"}, {"--frobnicate"}, {"--time=2024-13-01"}}) {
         Outcome r = run(args, {{"GLIMT_SHOTS", dir.string()}});
         EXPECT_EQ(r.code, 2) << args[0];
         EXPECT_EQ(r.err.rfind("console_demo: ", 0), 0u) << r.err;
@@ -194,7 +191,8 @@ TEST_F(RunnerTest, BadHostOptionsAndScriptsGiveTwo) {
     // of them reaches the terminal.
     for (std::vector<std::string> args : {std::vector<std::string>{"--adapter=\x1b[2J\x1b]0;owned\x07\nx"},
                                           {"--keys=a \x1b[31mred\r"},
-                                          {"--bad\x1b[1m=\x9b" "2J"},
+                                          {"--bad\x1b[1m=\x9b"
+                                           "2J"},
                                           {"--shots=/proc/no\x1b[5m\n"}}) {
         Outcome r = run(args, {{"GLIMT_SHOTS", dir.string()}});
         EXPECT_EQ(r.code, 2);

@@ -57,7 +57,7 @@ TEST(ColourTables, ClampsAtBothEnds) {
     EXPECT_EQ(r[0], 255);  // 255 + 179
     EXPECT_EQ(b[0], 255);
     EXPECT_EQ(g[0], 119);  // 255 + green[255 + 127] = 255 - 136
-    EXPECT_EQ(r[1], 0);  // 0 - 179
+    EXPECT_EQ(r[1], 0);    // 0 - 179
     EXPECT_EQ(b[1], 0);
     EXPECT_EQ(g[1], 137);  // 0 + green[0]
 }
@@ -162,22 +162,68 @@ TEST(ChooseConversion, VariantsAndRefusals) {
         bool half;
     };
     const Case cases[] = {
-        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 3, nullptr, ConversionVariant::direct24, false},
-        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth24, false, 0, 3, nullptr, ConversionVariant::direct24, true},
-        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth16, false, 0, 2, nullptr, ConversionVariant::direct16, false},
-        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth15, false, 1, 3, nullptr, ConversionVariant::direct15, true},
-        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth8, false, 0, 3, nullptr, ConversionVariant::palette, true},
-        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth8, false, 1, 3, nullptr, ConversionVariant::palette, false},
-        {ColorSpace::ycc, 3, ColorSpace::grey, DisplayDepth::depth8, true, 0, 3, nullptr, ConversionVariant::grey, false},
-        {ColorSpace::yiq, 3, ColorSpace::grey, DisplayDepth::depth8, true, 0, 0, nullptr, ConversionVariant::grey, false},
-        {ColorSpace::grey, 1, ColorSpace::grey, DisplayDepth::depth24, true, 0, 2, nullptr, ConversionVariant::grey, false},
-        {ColorSpace::rgb, 3, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 0, nullptr, ConversionVariant::refuse, false},
-        {ColorSpace::yiq, 3, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 0, "Unsupported color conversion request", {}, false},
-        {ColorSpace::cmyk, 4, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 2, "Unsupported color conversion request", {}, false},
-        {ColorSpace::cmyk, 4, ColorSpace::grey, DisplayDepth::depth8, true, 0, 2, "Unsupported color conversion request", {}, false},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 3, nullptr, ConversionVariant::direct24,
+         false},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth24, false, 0, 3, nullptr, ConversionVariant::direct24,
+         true},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth16, false, 0, 2, nullptr, ConversionVariant::direct16,
+         false},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth15, false, 1, 3, nullptr, ConversionVariant::direct15,
+         true},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth8, false, 0, 3, nullptr, ConversionVariant::palette,
+         true},
+        {ColorSpace::ycc, 3, ColorSpace::rgb, DisplayDepth::depth8, false, 1, 3, nullptr, ConversionVariant::palette,
+         false},
+        {ColorSpace::ycc, 3, ColorSpace::grey, DisplayDepth::depth8, true, 0, 3, nullptr, ConversionVariant::grey,
+         false},
+        {ColorSpace::yiq, 3, ColorSpace::grey, DisplayDepth::depth8, true, 0, 0, nullptr, ConversionVariant::grey,
+         false},
+        {ColorSpace::grey, 1, ColorSpace::grey, DisplayDepth::depth24, true, 0, 2, nullptr, ConversionVariant::grey,
+         false},
+        {ColorSpace::rgb, 3, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 0, nullptr, ConversionVariant::refuse,
+         false},
+        {ColorSpace::yiq,
+         3,
+         ColorSpace::rgb,
+         DisplayDepth::depth24,
+         true,
+         0,
+         0,
+         "Unsupported color conversion request",
+         {},
+         false},
+        {ColorSpace::cmyk,
+         4,
+         ColorSpace::rgb,
+         DisplayDepth::depth24,
+         true,
+         0,
+         2,
+         "Unsupported color conversion request",
+         {},
+         false},
+        {ColorSpace::cmyk,
+         4,
+         ColorSpace::grey,
+         DisplayDepth::depth8,
+         true,
+         0,
+         2,
+         "Unsupported color conversion request",
+         {},
+         false},
         {ColorSpace::ycc, 2, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 2, "Bogus JPEG colorspace", {}, false},
         {ColorSpace::grey, 3, ColorSpace::grey, DisplayDepth::depth24, true, 0, 2, "Bogus JPEG colorspace", {}, false},
-        {ColorSpace::unknown, 2, ColorSpace::rgb, DisplayDepth::depth24, true, 0, 2, "Unsupported JPEG colorspace", {}, false},
+        {ColorSpace::unknown,
+         2,
+         ColorSpace::rgb,
+         DisplayDepth::depth24,
+         true,
+         0,
+         2,
+         "Unsupported JPEG colorspace",
+         {},
+         false},
     };
     for (const Case& c : cases) {
         DecodeSession s;
@@ -191,7 +237,8 @@ TEST(ChooseConversion, VariantsAndRefusals) {
         d.highQuality = c.highQuality;
         ConversionChoice got;
         std::string failure;
-        bool ok = runAtRecoveryPoint(s, [&] { got = chooseConversion(s, d, c.samplingCode); }, &failure);
+        bool ok = runAtRecoveryPoint(
+            s, [&] { got = chooseConversion(s, d, c.samplingCode); }, &failure);
         if (c.failure) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(failure, c.failure);
@@ -209,7 +256,8 @@ TEST(ChooseConversion, RecordWithAnAdjustmentTakesTheFullDirectForm) {
     PicturePool pool;
     DecodeServices sv;
     initDecodeServices(sv, pool);
-    for (DisplayDepth depth : {DisplayDepth::depth15, DisplayDepth::depth16, DisplayDepth::depth24, DisplayDepth::depth8})
+    for (DisplayDepth depth :
+         {DisplayDepth::depth15, DisplayDepth::depth16, DisplayDepth::depth24, DisplayDepth::depth8})
         for (int record = 0; record < 3; ++record) {  // none, found without adjustment, with one
             DecodeSession s;
             s.services = &sv;
@@ -224,7 +272,9 @@ TEST(ChooseConversion, RecordWithAnAdjustmentTakesTheFullDirectForm) {
             d.recordAdjusts = record == 2;
             ConversionChoice got;
             std::string failure;
-            ASSERT_TRUE(runAtRecoveryPoint(s, [&] { got = chooseConversion(s, d, 3); }, &failure)) << failure;
+            ASSERT_TRUE(runAtRecoveryPoint(
+                s, [&] { got = chooseConversion(s, d, 3); }, &failure))
+                << failure;
             EXPECT_EQ(got.halfChroma, record < 2 || depth == DisplayDepth::depth8) << int(depth) << " " << record;
         }
 }
@@ -239,7 +289,8 @@ TEST_P(ConversionPathTest, LongRowsGiveTheTableValuesForEveryPairing) {
         for (int v = 0; v < 256; ++v) y.push_back(uint8_t(v)), cb.push_back(uint8_t(255 - c)), cr.push_back(uint8_t(c));
     for (int k = 0; k < 383; ++k) {
         int r = k < 255 ? k : 255;
-        for (int v = 0; v < 256; ++v) y.push_back(uint8_t(v)), cr.push_back(uint8_t(r)), cb.push_back(uint8_t(2 * (k - r)));
+        for (int v = 0; v < 256; ++v)
+            y.push_back(uint8_t(v)), cr.push_back(uint8_t(r)), cb.push_back(uint8_t(2 * (k - r)));
     }
     auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
     std::vector<uint8_t> interleaved, cbHalf, crHalf, otherRow;

@@ -62,7 +62,7 @@ struct Situation {
     const char* name;
     DisplayDepth depth;
     bool highQuality, twoPass, dither, grayscale;
-    int maxDiff;       // against libjpeg's decode; quantized: mean error bound instead
+    int maxDiff;  // against libjpeg's decode; quantized: mean error bound instead
     double meanDiff;
 };
 
@@ -135,8 +135,8 @@ TEST_P(OutputTable, RowsArriveInOrderWithTheirColormaps) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSamplings, OutputTable, ::testing::Combine(::testing::ValuesIn(samplings),
-                                                                      ::testing::ValuesIn(situations)),
+INSTANTIATE_TEST_SUITE_P(AllSamplings, OutputTable,
+                         ::testing::Combine(::testing::ValuesIn(samplings), ::testing::ValuesIn(situations)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -215,8 +215,7 @@ TEST(Header, GreyPictureTakesTheGreyPathAsH2v1) {
         EXPECT_TRUE(everyRowOnce(r));
         EXPECT_TRUE(r.keptMatchesWritten);
         for (uint32_t y = 0; y < 11; ++y)
-            for (uint32_t x = 0; x < 19; ++x)
-                EXPECT_NEAR(r.pixels[y * 19 + x], sampleAt(0, x, y, 19, 11), 2);
+            for (uint32_t x = 0; x < 19; ++x) EXPECT_NEAR(r.pixels[y * 19 + x], sampleAt(0, x, y, 19, 11), 2);
     }
 }
 
@@ -233,9 +232,20 @@ TEST(Header, ColourSpacesByIdentifiers) {
     const Case cases[] = {
         {"jfif", true, {7, 8, 9}, false, sources::ColorSpace::ycc, nullptr, nullptr},
         {"123", false, {1, 2, 3}, false, sources::ColorSpace::ycc, nullptr, nullptr},
-        {"RGB", false, {'R', 'G', 'B'}, false, sources::ColorSpace::ycc, nullptr,
+        {"RGB",
+         false,
+         {'R', 'G', 'B'},
+         false,
+         sources::ColorSpace::ycc,
+         nullptr,
          "Unrecognized component IDs 82 71 66, assuming YCbCr"},
-        {"YIQ colour", false, {1, 4, 5}, false, sources::ColorSpace::yiq, "Unsupported color conversion request", nullptr},
+        {"YIQ colour",
+         false,
+         {1, 4, 5},
+         false,
+         sources::ColorSpace::yiq,
+         "Unsupported color conversion request",
+         nullptr},
         {"YIQ grey", false, {1, 4, 5}, true, sources::ColorSpace::yiq, nullptr, nullptr},
     };
     for (const Case& c : cases) {

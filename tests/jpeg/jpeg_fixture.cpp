@@ -149,8 +149,8 @@ void selectOutput(sources::DecodeSession& s) {
     d.recordFound = r.recordFound;
     d.adjustColour = r.adjust;
     d.keepRows = r.keepRows;
-    d.keptRows = s.services->requestImageArray(s, s.width * uint32_t(result->bytesPerPixel),
-                                               r.keepRows ? s.height : 1, 1);
+    d.keptRows =
+        s.services->requestImageArray(s, s.width * uint32_t(result->bytesPerPixel), r.keepRows ? s.height : 1, 1);
     d.writeRow = captureRow;
 }
 
@@ -179,7 +179,8 @@ void endPicture(sources::DecodeSession& s) {
         size_t rowBytes = size_t(s.width) * result->bytesPerPixel;
         for (uint32_t y = 0; y < s.height; ++y) {
             uint8_t* kept = s.services->accessArrayRow(s, d.keptRows, y, false);
-            if (std::memcmp(kept, result->pixels.data() + y * rowBytes, rowBytes) != 0) result->keptMatchesWritten = false;
+            if (std::memcmp(kept, result->pixels.data() + y * rowBytes, rowBytes) != 0)
+                result->keptMatchesWritten = false;
         }
     }
 }

@@ -69,8 +69,8 @@ struct Result {
     std::vector<std::string> messages;  // what trace showed
     uint32_t width = 0, height = 0;
     int bytesPerPixel = 3;
-    std::vector<uint8_t> pixels;        // picture rows as written (packed, grey or indices)
-    std::vector<int> rowWrites;         // times each picture row was written
+    std::vector<uint8_t> pixels;                  // picture rows as written (packed, grey or indices)
+    std::vector<int> rowWrites;                   // times each picture row was written
     std::vector<std::vector<uint8_t>> colormaps;  // r,g,b triples of each setColormap
     int32_t keptRowCounterMax = 0;
     int32_t warningCount = 0;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/jpeg/jpeg_fixture.h"
 
@@ -140,8 +140,8 @@ TEST(ModernOn, ProgressiveAndArithmeticDecodeInEveryOutputPath) {
             Result expected = ref.run(baseline);
             ASSERT_TRUE(expected.ok) << path.name << ": " << expected.failure;
             for (const Coding& coding : codings) {
-                SCOPED_TRACE(std::string(coding.name) + ", " + path.name + ", h" +
-                             std::to_string(sampling.h[0]) + "v" + std::to_string(sampling.v[0]));
+                SCOPED_TRACE(std::string(coding.name) + ", " + path.name + ", h" + std::to_string(sampling.h[0]) + "v" +
+                             std::to_string(sampling.v[0]));
                 Harness hn;
                 hn.request = path.request;
                 Result r = hn.run(coding.file);
@@ -264,8 +264,13 @@ std::vector<uint8_t> exifSegment(bool little, const std::vector<std::array<uint3
         t.push_back(uint8_t(little ? v >> 8 : v));
     };
     auto u32 = [&](uint32_t v) {
-        if (little) { u16(v & 0xFFFF); u16(v >> 16); }
-        else { u16(v >> 16); u16(v & 0xFFFF); }
+        if (little) {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        } else {
+            u16(v >> 16);
+            u16(v & 0xFFFF);
+        }
     };
     const char* mark = order ? order : (little ? "II" : "MM");
     t.push_back(uint8_t(mark[0]));
@@ -302,7 +307,8 @@ std::vector<uint8_t> oriented(const std::vector<uint8_t>& jpeg, int orientation,
 
 // Where display pixel (x, y) of a picture turned by `o` comes from in the stored W x H picture.
 void storedPixel(int o, uint32_t x, uint32_t y, uint32_t W, uint32_t H, uint32_t& sx, uint32_t& sy) {
-    bool transposed = o >= 5, flipX = o == 2 || o == 3 || o == 7 || o == 8, flipY = o == 3 || o == 4 || o == 6 || o == 7;
+    bool transposed = o >= 5, flipX = o == 2 || o == 3 || o == 7 || o == 8,
+         flipY = o == 3 || o == 4 || o == 6 || o == 7;
     sx = transposed ? y : x;
     sy = transposed ? x : y;
     if (flipX) sx = W - 1 - sx;

@@ -27,9 +27,8 @@ TEST(CubeSplit, TableAndGrowing) {
         int k, r, g, b;
     };
     const Case cases[] = {
-        {8, 2, 2, 2},    {11, 2, 2, 2},  {16, 2, 4, 2},  {12, 2, 3, 2},  {18, 3, 3, 2},
-        {24, 3, 4, 2},   {27, 3, 3, 3},  {35, 3, 3, 3},  {100, 5, 6, 3}, {256, 8, 8, 4},
-        {255, 6, 8, 5},
+        {8, 2, 2, 2},  {11, 2, 2, 2}, {16, 2, 4, 2},  {12, 2, 3, 2},  {18, 3, 3, 2},  {24, 3, 4, 2},
+        {27, 3, 3, 3}, {35, 3, 3, 3}, {100, 5, 6, 3}, {256, 8, 8, 4}, {255, 6, 8, 5},
     };
     PoolSession p;
     for (const Case& c : cases) {
@@ -45,7 +44,8 @@ TEST(CubeSplit, TableAndGrowing) {
 TEST(CubeSplit, TooFewColoursFails) {
     PoolSession p;
     std::string failure;
-    EXPECT_FALSE(runAtRecoveryPoint(p.s, [&] { cubeSplit(p.s, 7); }, &failure));
+    EXPECT_FALSE(runAtRecoveryPoint(
+        p.s, [&] { cubeSplit(p.s, 7); }, &failure));
     EXPECT_EQ(failure, "Cannot quantize to fewer than 8 colors");
 }
 
@@ -54,7 +54,7 @@ TEST(CubeLevels, ValuesAndNearest) {
     EXPECT_EQ(cubeLevelValue(1, 4), 85);
     EXPECT_EQ(cubeLevelValue(2, 4), 170);
     EXPECT_EQ(cubeLevelValue(3, 4), 255);
-    EXPECT_EQ(cubeLevelValue(1, 8), 36);  // (255 + 3) / 7
+    EXPECT_EQ(cubeLevelValue(1, 8), 36);     // (255 + 3) / 7
     EXPECT_EQ(nearestCubeLevel(128, 2), 0);  // the threshold is (255 + 1) / 2 = 128
     EXPECT_EQ(nearestCubeLevel(129, 2), 1);
     EXPECT_EQ(nearestCubeLevel(43, 4), 0);

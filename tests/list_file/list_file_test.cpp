@@ -1,4 +1,6 @@
 // glimt.vu records and DESCRIPT.ION lines on real directories of the DOS layer.
+#include "filelist/list_file.h"
+
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -14,7 +16,6 @@
 #include "../settings/machine_fixture.h"
 #include "filelist/descriptions.h"
 #include "filelist/file_list.h"
-#include "filelist/list_file.h"
 #include "platform/dos.h"
 #include "settings/settings.h"
 
@@ -220,8 +221,10 @@ int runKilledAt(int killAt, const std::function<void()>& work) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
             return stops;
         }
-        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) ++stops;
-        else deliver = WSTOPSIG(status);  // a signal meant for the child goes on to it
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80))
+            ++stops;
+        else
+            deliver = WSTOPSIG(status);  // a signal meant for the child goes on to it
     }
 }
 
@@ -333,10 +336,9 @@ TEST_F(ListFile, RecordsWithValuesOutOfRangeAreDamagedAndNeverApplied) {
         size_t offset;
         uint8_t value;
     } cases[] = {
-        {"depth above 24-bit", 13, 5},     {"negative depth", 13, 0xFF},
-        {"shrink 0", 14, 0},               {"shrink 8", 14, 8},
-        {"contrast 65", 18, 65},           {"contrast -65", 18, 0xBF},
-        {"brightness 74", 19, 74},         {"brightness -128", 19, 0x80},
+        {"depth above 24-bit", 13, 5}, {"negative depth", 13, 0xFF},  {"shrink 0", 14, 0},
+        {"shrink 8", 14, 8},           {"contrast 65", 18, 65},       {"contrast -65", 18, 0xBF},
+        {"brightness 74", 19, 74},     {"brightness -128", 19, 0x80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,8 +353,7 @@ TEST_F(ListFile, RecordsWithValuesOutOfRangeAreDamagedAndNeverApplied) {
         EXPECT_EQ(colours.contrast, 64);
 
         // Alone, it gives no record and leaves the colours neutral.
-        write(root_ / "pics" / "glimt.vu",
-              std::vector<uint8_t>(bytes.begin() + kListRecordBytes, bytes.end()));
+        write(root_ / "pics" / "glimt.vu", std::vector<uint8_t>(bytes.begin() + kListRecordBytes, bytes.end()));
         SavedColours none;
         EXPECT_EQ(lookUp("PIC.GIF", none), 0);
         EXPECT_EQ(none.offset1, 0);
@@ -368,8 +369,10 @@ TEST_F(Descriptions, ListTakesTheLastLineAndPictureTheFirst) {
           "only.gif\r\n"
           "two.gif first one\r\n"
           "two.gif second one\r\n"
-          "long.gif " + forty + "\r\n"
-          "last.gif no line end");
+          "long.gif " +
+              forty +
+              "\r\n"
+              "last.gif no line end");
     settings::state.vs.maxFiles = 8;
     ASSERT_EQ(allocateList(), 1);
     const char* names[] = {"PIC.GIF", "ONLY.GIF", "TWO.GIF", "LONG.GIF", "LAST.GIF"};

@@ -1,8 +1,9 @@
+#include "platform/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/console.h"
 #include "platform/text_console.h"
 #include "platform/vga.h"
 #include "tests/platform_io/fake_frontend.h"

@@ -1,3 +1,5 @@
+#include "platform/host_options.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <map>
 
 #include "platform/clock.h"
-#include "platform/host_options.h"
 
 namespace {
 
@@ -37,8 +38,14 @@ TEST(HostOptions, ControlCharactersInMessagesAreEscaped) {
         {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
         {"\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f"},
         {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8 text stays
-        {"\xc2\x9b" "2J", "\\xc2\\x9b" "2J"},                                 // C1 CSI as UTF-8
-        {"\x9b" "2J \xff \xc3", "\\x9b" "2J \\xff \\xc3"},                      // not UTF-8
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b"
+         "2J"},  // C1 CSI as UTF-8
+        {"\x9b"
+         "2J \xff \xc3",
+         "\\x9b"
+         "2J \\xff \\xc3"},  // not UTF-8
     };
     for (const Case& c : cases) EXPECT_EQ(pc::escapeControls(c.in), c.out) << c.in;
 
@@ -48,8 +55,7 @@ TEST(HostOptions, ControlCharactersInMessagesAreEscaped) {
 }
 
 TEST(HostOptions, TakenAwayFromTheProgramsArguments) {
-    Parsed p = parse({"+exit", "--adapter=tseng4000:1024", "pic.jpg", "--keys=a Enter", "-quiet", "--",
-                      "--display=x"});
+    Parsed p = parse({"+exit", "--adapter=tseng4000:1024", "pic.jpg", "--keys=a Enter", "-quiet", "--", "--display=x"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.o.programArgs, (std::vector<std::string>{"+exit", "pic.jpg", "-quiet", "--display=x"}));
     EXPECT_EQ(p.o.adapter, "tseng4000");
@@ -109,12 +115,9 @@ TEST(HostOptions, AdapterNamesAreCaseBlindAndKbIsOptional) {
 
 TEST(HostOptions, EnvironmentIsTheFallback) {
     std::string tmp = fs::temp_directory_path().string();
-    std::map<std::string, std::string> env = {{"GLIMT_ADAPTER", "ati:512"},
-                                              {"GLIMT_DISPLAY", "headless"},
-                                              {"GLIMT_DRIVES", "c=/,D=" + tmp},
-                                              {"GLIMT_KEYS", "Esc"},
-                                              {"GLIMT_SHOTS", "/tmp/dumps"},
-                                              {"GLIMT_TIME", "2001-02-03T04:05:06"}};
+    std::map<std::string, std::string> env = {{"GLIMT_ADAPTER", "ati:512"},     {"GLIMT_DISPLAY", "headless"},
+                                              {"GLIMT_DRIVES", "c=/,D=" + tmp}, {"GLIMT_KEYS", "Esc"},
+                                              {"GLIMT_SHOTS", "/tmp/dumps"},    {"GLIMT_TIME", "2001-02-03T04:05:06"}};
     Parsed p = parse({}, env);
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.o.adapter, "ati");
@@ -171,7 +174,10 @@ TEST(IsoTime, ZonedTimesAreShownInLocalTime) {
     ASSERT_TRUE(pc::parseIsoTime("2024-05-01 12:00", s, error)) << error;
     EXPECT_EQ(pc::dateTimeFromLocalSeconds(s).hour, 12) << "without a zone the time is local as given";
     EXPECT_FALSE(pc::parseIsoTime("2024-05-01T12:00+2", s, error));
-    if (oldTz) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (oldTz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -199,7 +205,8 @@ TEST(HostOptions, ModernIsOffUnlessSaidOn) {
         if (c.ok) {
             EXPECT_EQ(p.o.modern, c.modern);
         } else {
-            EXPECT_TRUE(p.error.find("modern") != std::string::npos || p.error.find("MODERN") != std::string::npos) << p.error;
+            EXPECT_TRUE(p.error.find("modern") != std::string::npos || p.error.find("MODERN") != std::string::npos)
+                << p.error;
         }
     }
 }

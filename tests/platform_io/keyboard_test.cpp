@@ -1,6 +1,7 @@
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
 #include "platform/console.h"
 #include "platform/vga.h"
 #include "tests/platform_io/fake_frontend.h"
@@ -11,11 +12,12 @@ TEST(BiosWordForChar, UsLayoutScanCodes) {
     struct Case {
         uint8_t c;
         uint16_t word;
-    } cases[] = {
-        {'a', 0x1E61}, {'A', 0x1E41}, {'1', 0x0231}, {'!', 0x0221}, {'+', 0x0D2B}, {' ', 0x3920},
-        {'/', 0x352F}, {'~', 0x297E}, {'\r', 0x1C0D}, {0x1B, 0x011B}, {0x08, 0x0E08}, {0x03, 0x2E03},
-        {0x80, 0x0080},  // no key types it: scan code 0, as Alt+keypad gives it
-    };
+    } cases[] =
+        {
+            {'a', 0x1E61},  {'A', 0x1E41},  {'1', 0x0231},  {'!', 0x0221},  {'+', 0x0D2B},
+            {' ', 0x3920},  {'/', 0x352F},  {'~', 0x297E},  {'\r', 0x1C0D}, {0x1B, 0x011B},
+            {0x08, 0x0E08}, {0x03, 0x2E03}, {0x80, 0x0080},  // no key types it: scan code 0, as Alt+keypad gives it
+        };
     for (const Case& k : cases) EXPECT_EQ(pc::biosWordForChar(k.c), k.word) << int(k.c);
 }
 

@@ -14,16 +14,12 @@ TEST(VectorPaths, TheSwitchLowersThePathAndNeverRaisesIt) {
         VectorPath widest, want;
         bool known;
     } cases[] = {
-        {nullptr, VectorPath::avx2, VectorPath::avx2, true},
-        {"", VectorPath::ssse3, VectorPath::ssse3, true},
-        {"none", VectorPath::avx2, VectorPath::none, true},
-        {"sse2", VectorPath::avx2, VectorPath::sse2, true},
-        {"ssse3", VectorPath::avx2, VectorPath::ssse3, true},
-        {"avx2", VectorPath::avx2, VectorPath::avx2, true},
+        {nullptr, VectorPath::avx2, VectorPath::avx2, true},  {"", VectorPath::ssse3, VectorPath::ssse3, true},
+        {"none", VectorPath::avx2, VectorPath::none, true},   {"sse2", VectorPath::avx2, VectorPath::sse2, true},
+        {"ssse3", VectorPath::avx2, VectorPath::ssse3, true}, {"avx2", VectorPath::avx2, VectorPath::avx2, true},
         {"avx2", VectorPath::sse2, VectorPath::sse2, true},   // the processor lacks it
         {"ssse3", VectorPath::none, VectorPath::none, true},  // not an x86 processor
-        {"AVX2", VectorPath::avx2, VectorPath::avx2, false},
-        {"sse", VectorPath::ssse3, VectorPath::ssse3, false},
+        {"AVX2", VectorPath::avx2, VectorPath::avx2, false},  {"sse", VectorPath::ssse3, VectorPath::ssse3, false},
     };
     for (const auto& c : cases) {
         bool known = !c.known;

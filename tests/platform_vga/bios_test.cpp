@@ -46,10 +46,8 @@ TEST_P(StandardModes, SetModeLeavesGeometryAndBiosDataTrue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, StandardModes,
-                         ::testing::Values(ModeCase{0x03, 720, 400, 0, 80, 24},
-                                           ModeCase{0x0D, 320, 200, 4, 40, 24},
-                                           ModeCase{0x10, 640, 350, 4, 80, 24},
-                                           ModeCase{0x12, 640, 480, 4, 80, 29},
+                         ::testing::Values(ModeCase{0x03, 720, 400, 0, 80, 24}, ModeCase{0x0D, 320, 200, 4, 40, 24},
+                                           ModeCase{0x10, 640, 350, 4, 80, 24}, ModeCase{0x12, 640, 480, 4, 80, 29},
                                            ModeCase{0x13, 320, 200, 8, 40, 24}));
 
 TEST_F(BiosTest, PortLogRecordsAModeSet) {
@@ -62,9 +60,8 @@ TEST_F(BiosTest, PortLogRecordsAModeSet) {
     EXPECT_TRUE(has({PortAccess::outWord, 0x3CE, 0x4005}));  // 256-colour shift
     EXPECT_TRUE(has({PortAccess::outWord, 0x3D4, 0x4109}));  // line doubling
     EXPECT_TRUE(has({PortAccess::outByte, 0x3C8, 0x00}));    // DAC load from entry 0
-    int dacWrites = int(std::count_if(log.begin(), log.end(), [](const PortAccess& a) {
-        return a.kind == PortAccess::outByte && a.port == 0x3C9;
-    }));
+    int dacWrites = int(std::count_if(
+        log.begin(), log.end(), [](const PortAccess& a) { return a.kind == PortAccess::outByte && a.port == 0x3C9; }));
     EXPECT_EQ(dacWrites, 256 * 3);
     // The 256-colour default: entry 32 is the wheel's blue, entry 31 white of the grey ramp.
     EXPECT_EQ(m.vga().dac()[32][2], 0x3F);
@@ -74,8 +71,7 @@ TEST_F(BiosTest, PortLogRecordsAModeSet) {
     EXPECT_EQ(m.vga().dac()[14][2], 0x15);
     // Every CRTC write happens before the palette is given back to the screen, which comes last
     // among the attribute writes.
-    auto lastAttr =
-        std::find_if(log.rbegin(), log.rend(), [](const PortAccess& a) { return a.port == 0x3C0; });
+    auto lastAttr = std::find_if(log.rbegin(), log.rend(), [](const PortAccess& a) { return a.port == 0x3C0; });
     ASSERT_NE(lastAttr, log.rend());
     EXPECT_EQ(lastAttr->value, 0x20);
 }
@@ -202,8 +198,7 @@ TEST_F(BiosTest, FontInformationPointsIntoTheRom) {
         ASSERT_NE(r.esPtr, nullptr) << int(c.bh);
         EXPECT_EQ(0, std::memcmp(r.esPtr, c.expect, c.bytes)) << int(c.bh);
         // ES:BP names the same bytes in the C000h segment.
-        for (int i : {0, 65, 1000})
-            EXPECT_EQ(peekb(0xC000, uint16_t(r.bp + i)), r.esPtr[i]) << int(c.bh) << " " << i;
+        for (int i : {0, 65, 1000}) EXPECT_EQ(peekb(0xC000, uint16_t(r.bp + i)), r.esPtr[i]) << int(c.bh) << " " << i;
     }
 }
 
@@ -234,8 +229,7 @@ TEST_F(BiosTest, CursorShapeAndPosition) {
 
 TEST_F(BiosTest, ScrollMovesTheWindowAndBlanksWithTheAttribute) {
     setMode(0x0003);
-    for (int row = 0; row < 25; ++row)
-        pokew(0xB800, uint16_t(row * 160 + 2 * 10), uint16_t(0x0700 | ('a' + row)));
+    for (int row = 0; row < 25; ++row) pokew(0xB800, uint16_t(row * 160 + 2 * 10), uint16_t(0x0700 | ('a' + row)));
     Regs r;
     r.ax = 0x0602;  // up two lines
     r.bx = 0x1E00;

@@ -26,9 +26,7 @@ bool blank(const uint8_t (&glyph)[H]) {
     return true;
 }
 
-bool blankByNature(int c) {
-    return c == 0x00 || c == 0x20 || c == 0xFF;
-}
+bool blankByNature(int c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
 
 template <typename Fonts>
 void expectEveryCodeDrawn(const Fonts& f, const std::string& where) {
@@ -43,19 +41,15 @@ TEST(Cp437, TableMapsToDistinctCodePoints) {
     struct Case {
         uint8_t code;
         uint32_t unicode;
-    } cases[] = {{0x01, 0x263A}, {0x0F, 0x263C}, {0x10, 0x25BA}, {0x41, 'A'},    {0x7F, 0x2302},
-                 {0x80, 0x00C7}, {0x9E, 0x20A7}, {0xA9, 0x2310}, {0xB0, 0x2591}, {0xC5, 0x253C},
-                 {0xDB, 0x2588}, {0xDF, 0x2580}, {0xE1, 0x00DF}, {0xEC, 0x221E}, {0xF0, 0x2261},
-                 {0xFE, 0x25A0}, {0xFF, 0x00A0}, {0x00, ' '}};
+    } cases[] = {{0x01, 0x263A}, {0x0F, 0x263C}, {0x10, 0x25BA}, {0x41, 'A'},    {0x7F, 0x2302}, {0x80, 0x00C7},
+                 {0x9E, 0x20A7}, {0xA9, 0x2310}, {0xB0, 0x2591}, {0xC5, 0x253C}, {0xDB, 0x2588}, {0xDF, 0x2580},
+                 {0xE1, 0x00DF}, {0xEC, 0x221E}, {0xF0, 0x2261}, {0xFE, 0x25A0}, {0xFF, 0x00A0}, {0x00, ' '}};
     for (const Case& c : cases) EXPECT_EQ(cp437ToUnicode(c.code), c.unicode) << std::hex << int(c.code);
     std::set<uint32_t> seen;
-    for (int c = 1; c < 256; ++c)
-        EXPECT_TRUE(seen.insert(cp437ToUnicode(uint8_t(c))).second) << std::hex << c;
+    for (int c = 1; c < 256; ++c) EXPECT_TRUE(seen.insert(cp437ToUnicode(uint8_t(c))).second) << std::hex << c;
 }
 
-TEST(RomFonts, EveryCodeHasAGlyph) {
-    expectEveryCodeDrawn(romFonts(), "installed fonts");
-}
+TEST(RomFonts, EveryCodeHasAGlyph) { expectEveryCodeDrawn(romFonts(), "installed fonts"); }
 
 TEST(RomFonts, BlockElementsFillTheirPartOfTheCell) {
     const RomFonts& f = romFonts();

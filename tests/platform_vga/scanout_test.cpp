@@ -11,9 +11,7 @@ namespace {
 
 using ScanOutTest = VgaMachineTest;
 
-uint8_t from6(uint8_t v) {
-    return uint8_t((v << 2) | (v >> 4));
-}
+uint8_t from6(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
 struct Pixel {
     uint8_t r, g, b;
@@ -140,8 +138,7 @@ TEST_F(ScanOutTest, TextCellsShowTheirGlyphsColoursAndCursor) {
     Pixel yellow{0xFF, 0xFF, 0x55}, blue{0x00, 0x00, 0xAA}, grey{0xAA, 0xAA, 0xAA}, black{0, 0, 0};
     const uint8_t* glyph = romFonts().font8x16['A'];
     for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(at(s, x, y), (glyph[y] & (0x80 >> x)) ? yellow : blue) << x << "," << y;
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(at(s, x, y), (glyph[y] & (0x80 >> x)) ? yellow : blue) << x << "," << y;
         EXPECT_EQ(at(s, 8, y), blue) << "ninth column of a letter is background, row " << y;
         // C4h continues into its ninth column; letters do not.
         bool lit = romFonts().font8x16[0xC4][y] & 1;

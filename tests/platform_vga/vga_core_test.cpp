@@ -260,21 +260,19 @@ TEST_P(BlockEquivalence, BlockOpsMatchByteAccesses) {
     EXPECT_TRUE(a.vga().vram() == b.vga().vram()) << st.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(GcStates, BlockEquivalence,
-                         ::testing::Values(GcState{"plain", {}, 0x0F}, GcState{"one plane", {}, 0x04},
-                                           GcState{"bit mask", {0x3C08}, 0x0F},
-                                           GcState{"set/reset", {0x0900, 0x0F01}, 0x0F},
-                                           GcState{"partial set/reset", {0x0600, 0x0301}, 0x0B},
-                                           GcState{"write mode 2", {0x0205}, 0x0F},
-                                           GcState{"xor rotate", {0x1B03}, 0x0F},
-                                           GcState{"write mode 3", {0x0A00, 0x0303}, 0x0F},
-                                           GcState{"write mode 1", {0x0105}, 0x0F}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (!isalnum(uint8_t(c))) c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    GcStates, BlockEquivalence,
+    ::testing::Values(GcState{"plain", {}, 0x0F}, GcState{"one plane", {}, 0x04}, GcState{"bit mask", {0x3C08}, 0x0F},
+                      GcState{"set/reset", {0x0900, 0x0F01}, 0x0F},
+                      GcState{"partial set/reset", {0x0600, 0x0301}, 0x0B}, GcState{"write mode 2", {0x0205}, 0x0F},
+                      GcState{"xor rotate", {0x1B03}, 0x0F}, GcState{"write mode 3", {0x0A00, 0x0303}, 0x0F},
+                      GcState{"write mode 1", {0x0105}, 0x0F}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& c : n)
+            if (!isalnum(uint8_t(c))) c = '_';
+        return n;
+    });
 
 TEST_F(CoreTest, FarMemoryAreas) {
     // The ROM: option-ROM signature, read only.
@@ -309,8 +307,7 @@ namespace {
 TEST(Registry, EveryAdapterNameBuildsAModel) {
     EXPECT_EQ(pc::chipsetNames().size(), 20u);
     EXPECT_EQ(pc::chipsetNames().front(), "vga");
-    for (const std::string& name : pc::chipsetNames())
-        EXPECT_NE(pc::makeChipset(name, 1024), nullptr) << name;
+    for (const std::string& name : pc::chipsetNames()) EXPECT_NE(pc::makeChipset(name, 1024), nullptr) << name;
     EXPECT_EQ(pc::makeChipset("hercules", 1024), nullptr);
     EXPECT_EQ(pc::makeChipset("", 1024), nullptr);
 }

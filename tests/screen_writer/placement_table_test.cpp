@@ -21,15 +21,15 @@ struct Case {
     int depth;
     int shrink;
     int zoomStep;
-    bool larger;    // picture larger than the screen (else smaller)
-    bool panned;    // centre moved off the middle
+    bool larger;  // picture larger than the screen (else smaller)
+    bool panned;  // centre moved off the middle
 };
 
 std::string describe(const Case& c) {
     static const char* const depths[] = {"d4", "d8", "d15", "d16", "d24"};
     std::ostringstream s;
-    s << c.adapter << "_" << depths[c.depth] << "_s" << c.shrink << "_z" << c.zoomStep << (c.larger ? "_large" : "_small")
-      << (c.panned ? "_panned" : "_centred");
+    s << c.adapter << "_" << depths[c.depth] << "_s" << c.shrink << "_z" << c.zoomStep
+      << (c.larger ? "_large" : "_small") << (c.panned ? "_panned" : "_centred");
     return s.str();
 }
 
@@ -119,16 +119,13 @@ TEST_P(PlacementTable, PictureShowsWhereTheGeometrySays) {
         const int32_t row = rowStart + ((y - g.screenY0) / Z) * S;
         if (row >= g.endRow) return Rgb{};
         switch (c.depth) {
-            case depth4:
-                return tellingColour(fourBit(indexAt(col, row)));
-            case depth8:
-                return tellingColour(indexAt(col, row));
+            case depth4: return tellingColour(fourBit(indexAt(col, row)));
+            case depth8: return tellingColour(indexAt(col, row));
             case depth15:
                 return {from5(redAt(col, row) >> 3), from5(greenAt(col, row) >> 3), from5(blueAt(col, row) >> 3)};
             case depth16:
                 return {from5(redAt(col, row) >> 3), from6(greenAt(col, row) >> 2), from5(blueAt(col, row) >> 3)};
-            default:
-                return {redAt(col, row), greenAt(col, row), blueAt(col, row)};
+            default: return {redAt(col, row), greenAt(col, row), blueAt(col, row)};
         }
     };
     int wrong = 0, shown = 0;
@@ -141,8 +138,8 @@ TEST_P(PlacementTable, PictureShowsWhereTheGeometrySays) {
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") shows " << got << ", expected " << want;
         }
     }
-    EXPECT_EQ(wrong, 0) << "window x " << g.screenX0 << "+" << g.usedWidth << " y " << g.screenY0 << "+"
-                        << g.usedHeight << " picture from (" << g.firstColumn << ", " << g.firstRow << ")";
+    EXPECT_EQ(wrong, 0) << "window x " << g.screenX0 << "+" << g.usedWidth << " y " << g.screenY0 << "+" << g.usedHeight
+                        << " picture from (" << g.firstColumn << ", " << g.firstRow << ")";
     EXPECT_GT(shown, 0);
 }
 

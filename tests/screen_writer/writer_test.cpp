@@ -166,7 +166,8 @@ TEST_F(WriterTest, LineAcrossABankBoundaryIsSplitThere) {
     // Bank 0 for the line's start, bank 1 after 256 bytes: GR 09h gets the bank in 4 KB units.
     std::vector<uint16_t> bankWrites;
     for (const pc::PortAccess& a : machine->ports().log())
-        if (a.kind == pc::PortAccess::outWord && a.port == 0x3CE && (a.value & 0xFF) == 0x09) bankWrites.push_back(a.value);
+        if (a.kind == pc::PortAccess::outWord && a.port == 0x3CE && (a.value & 0xFF) == 0x09)
+            bankWrites.push_back(a.value);
     EXPECT_EQ(bankWrites, (std::vector<uint16_t>{0x0009, 0x1009}));
     for (uint32_t x : {0u, 255u, 256u, 639u}) EXPECT_EQ(vramByte(65280 + x), uint8_t(x * 7 + 1)) << x;
     EXPECT_EQ(vramByte(65280 + 640), 0);
@@ -225,7 +226,8 @@ protected:
         if (placement.rowOrder == rowsMapped) {
             // Interlaced: every 8th row from 0, from 4, every 4th from 2, every 2nd from 1.
             for (int32_t start : {0, 4, 2, 1})
-                for (int32_t r = start; r < PH; r += (start == 0 ? 8 : start == 4 ? 8 : start == 2 ? 4 : 2)) order.push_back(r);
+                for (int32_t r = start; r < PH; r += (start == 0 ? 8 : start == 4 ? 8 : start == 2 ? 4 : 2))
+                    order.push_back(r);
             map.assign(order.begin(), order.end());
             placement.rowMap = map.data();
         } else {
@@ -266,7 +268,8 @@ TEST_F(RedrawTest, InterlacedGifRedrawVisitsEveryKeptRow) {
     ASSERT_EQ(viewGeometry.visibleRows, 480);
     ASSERT_TRUE(redrawPicture(placement));
     EXPECT_EQ(store->reads, viewGeometry.visibleRows);  // rows outside the window are not fetched
-    for (int32_t a : {viewGeometry.firstRow, viewGeometry.firstRow + 1, viewGeometry.firstRow + 5, viewGeometry.endRow - 1})
+    for (int32_t a :
+         {viewGeometry.firstRow, viewGeometry.firstRow + 1, viewGeometry.firstRow + 5, viewGeometry.endRow - 1})
         EXPECT_EQ(shown(a), uint8_t(a + 1)) << a;
     EXPECT_EQ(mapRow(1, placement), 8);
     EXPECT_EQ(mapRow(5000, placement), 0);
@@ -501,15 +504,14 @@ TEST_P(WriterPathTest, HalvedAndDoubledLinesOfEveryWidthStayInsideTheRow) {
     // pixel at a time; widths around the block sizes put the last block and the tail at every
     // position. Each row is its own allocation of exactly pictureRowBytes, so a read past it is
     // caught.
-    const struct {
-        int shrink, zoomStep;
-    } scales[] = {{2, 4}, {1, 3}};
+    const struct { int shrink, zoomStep; } scales[] = {{2, 4}, {1, 3}};
     for (int depth : {depth8, depth16, depth24}) {
         const int32_t bpp = bytesPerPixel(depth);
         for (const auto& scale : scales) {
             const int32_t S = scale.shrink, Z = 5 - scale.zoomStep;
             for (int32_t width : {2, 3, 9, 15, 16, 17, 31, 32, 33, 34, 35, 47, 48, 49, 63, 64, 65, 66, 67, 201}) {
-                SCOPED_TRACE(::testing::Message() << "depth " << depth << " S " << S << " Z " << Z << " width " << width);
+                SCOPED_TRACE(::testing::Message()
+                             << "depth " << depth << " S " << S << " Z " << Z << " width " << width);
                 boot("vesa", 4096);
                 enter(vesaMode(depth), width, 4);
                 viewGeometry.shrink = S;
@@ -543,7 +545,9 @@ TEST(LineBuffer, HoldsTheWidestLineOfTheModeList) {
         size_t bytes;
     } cases[] = {
         {"empty list", {}, 2400},
-        {"1280x1024 16-bit", {{vesa, 1280, 1024, depth16, 0x4F02, 0x11A, 2560}, {vesa, 640, 480, depth8, 0x4F02, 0x101, 640}}, 2560},
+        {"1280x1024 16-bit",
+         {{vesa, 1280, 1024, depth16, 0x4F02, 0x11A, 2560}, {vesa, 640, 480, depth8, 0x4F02, 0x101, 640}},
+         2560},
         {"custom 2000-wide 24-bit", {{tseng4000, 2000, 100, depth24, 0x2E, 0, 6000}}, 6000},
         {"custom wide planar", {{paradise, 8000, 100, depth4, 0x58, 0, 1000}}, 3 * 1000 + 1000},
         {"damaged slot", {{vesa, -5, 100, depth24, 0, 0, -1}}, 2400},
@@ -613,7 +617,8 @@ TEST_P(WriterPathTest, ScaledLinesMatchThePlainRuleInEveryDepth) {
                                                 const int32_t j = byte * 8 + bit;
                                                 if (j >= g.usedWidth) break;
                                                 const uint8_t colour =
-                                                    screenWriter.fourBitTable[sourceByte(g.firstColumn + (j / Z) * S, 0)];
+                                                    screenWriter
+                                                        .fourBitTable[sourceByte(g.firstColumn + (j / Z) * S, 0)];
                                                 if ((colour >> k) & 1) want = uint8_t(want | (0x80 >> bit));
                                             }
                                             ASSERT_EQ(planeByte(k, first + byte), want)
@@ -642,7 +647,8 @@ TEST_P(WriterPathTest, ScaledLinesMatchThePlainRuleInEveryDepth) {
                             }
                             // Line Z (the next shown row's) is left alone.
                             if (g.screenY0 + Z < g.screenHeight) {
-                                const uint32_t next = uint32_t(g.screenY0 + Z) * stride + uint32_t(g.screenX0 * bpp) / (depth == depth4 ? 8 : 1);
+                                const uint32_t next = uint32_t(g.screenY0 + Z) * stride +
+                                                      uint32_t(g.screenX0 * bpp) / (depth == depth4 ? 8 : 1);
                                 ASSERT_EQ(depth == depth4 ? planeByte(0, next) : vramByte(next), 0) << "line Z";
                             }
                         }

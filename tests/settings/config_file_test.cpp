@@ -1,17 +1,17 @@
 // Finding, loading and saving glimt.cfg on a real drive of the virtual PC.
+#include "settings/config_file.h"
+
 #include <sys/stat.h>
 
 #include "display/mode_catalogue.h"
 #include "machine_fixture.h"
-#include "settings/config_file.h"
 
 using namespace settings;
 
 namespace {
 
 // A configuration whose maxFiles word tells the files apart.
-std::vector<uint8_t> config(int maxFiles, const std::string& startPath = "", uint8_t letter = 'k',
-                            int version = 30) {
+std::vector<uint8_t> config(int maxFiles, const std::string& startPath = "", uint8_t letter = 'k', int version = 30) {
     std::vector<uint8_t> v;
     auto word = [&](int w) {
         v.push_back(uint8_t(w & 0xFF));

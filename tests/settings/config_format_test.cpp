@@ -65,7 +65,7 @@ TEST_F(ConfigFormat, ExampleFileIsByteForByte) {
     state.vs.textRows = 25;
     state.vs.maxFiles = 500;
     state.vs.startPath = "d:\\gifs";
-    state.selectedRows = {0, 1, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    state.selectedRows = {0,  1,  2,  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
     std::vector<uint8_t> want;
@@ -106,7 +106,7 @@ TEST_F(ConfigFormat, ExampleFileIsByteForByte) {
 // Eight masks and no masks at all both survive a save and a load, in both readers: the closing
 // empty line is consumed and the start path comes from the line after it.
 TEST_F(ConfigFormat, MaskListsRoundTripInBothReaders) {
-    const std::array<std::string, 8> eight{"*.gif", "*.jpg", "*.p?m", "*.tga",
+    const std::array<std::string, 8> eight{"*.gif", "*.jpg",  "*.p?m",        "*.tga",
                                            "*.bmp", "a?.jpg", "123456789.ab", "*.x"};
     const std::array<std::string, 8> none{};
     for (const auto& masks : {eight, none}) {
@@ -181,8 +181,11 @@ TEST_F(ConfigFormat, HiColourModesAreNoticed) {
     struct Case {
         int depth;
         int16_t hasHi;
-    } cases[] = {{display::depth4, 0}, {display::depth8, 0}, {display::depth15, 1},
-                 {display::depth16, 1}, {display::depth24, 1}};
+    } cases[] = {{display::depth4, 0},
+                 {display::depth8, 0},
+                 {display::depth15, 1},
+                 {display::depth16, 1},
+                 {display::depth24, 1}};
     for (const Case& c : cases) {
         resetState();
         loadViewer(fileWithRecords(1, c.depth));

@@ -1,8 +1,9 @@
 // readKey and readLine over the BIOS keyboard buffer.
+#include "platform/keyboard.h"
+
 #include <cstring>
 
 #include "machine_fixture.h"
-#include "platform/keyboard.h"
 #include "settings/keyboard.h"
 
 namespace {

@@ -14,9 +14,7 @@ namespace {
 
 using settings::PictureFacts;
 
-settings::ViewerSettings& vs() {
-    return settings::state.vs;
-}
+settings::ViewerSettings& vs() { return settings::state.vs; }
 
 class Menus : public MachineTest {
 protected:
@@ -71,8 +69,7 @@ TEST_F(Menus, PreviewKeysToggleAndSayWhatToRedo) {
         {"M", 'M', 1, false, settings::previewMenu, 0, 1, 0, 0},
         {"W", 'w', 1, false, 0, 0, 2, settings::lowerModes, 0},
         {"P from off", 'p', 1, false, 0, 0, 1, settings::panning, 0},
-        {"P from enabled", 'P', 1, false, settings::panning, 0, 1, settings::panning | settings::panAlways,
-         0},
+        {"P from enabled", 'P', 1, false, settings::panning, 0, 1, settings::panning | settings::panAlways, 0},
         {"P from always", 'P', 1, false, settings::panning | settings::panAlways, 0, 1, 0, 0},
         {"unknown key", 'x', 1, true, settings::dithering, 0, 0, settings::dithering, 0},
         {"extended key", 0x3D00, 1, true, 0, 0, 0, 0, 0},
@@ -82,8 +79,7 @@ TEST_F(Menus, PreviewKeysToggleAndSayWhatToRedo) {
         vs().extraFlags = c.extraFlags;
         PictureFacts facts;
         facts.jpeg = c.jpeg;
-        EXPECT_EQ(settings::previewMenuKey(c.key, c.isDefaults, c.isDefaults ? nullptr : &facts), c.result)
-            << c.what;
+        EXPECT_EQ(settings::previewMenuKey(c.key, c.isDefaults, c.isDefaults ? nullptr : &facts), c.result) << c.what;
         EXPECT_EQ(vs().viewFlags, c.viewAfter) << c.what;
         EXPECT_EQ(vs().extraFlags, c.extraAfter) << c.what;
     }
@@ -121,10 +117,10 @@ TEST_F(Menus, ShrinkStepRunsThroughItsStates) {
     divisor = 1;
     vs().set(settings::shrinkEnabled, true);
     vs().set(settings::shrinkLocked, false);
-    EXPECT_EQ(shrinkStates(0, 16, &divisor),
-              (std::vector<std::string>{"1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "locked 1/1", "locked 1/2",
-                                        "locked 1/3", "locked 1/4", "locked 1/5", "locked 1/6", "locked 1/7",
-                                        "disabled", "1/1", "1/2"}));
+    EXPECT_EQ(
+        shrinkStates(0, 16, &divisor),
+        (std::vector<std::string>{"1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "locked 1/1", "locked 1/2", "locked 1/3",
+                                  "locked 1/4", "locked 1/5", "locked 1/6", "locked 1/7", "disabled", "1/1", "1/2"}));
 }
 
 TEST_F(Menus, ShrinkWithoutFactsUsesTheProgramsDivisor) {
@@ -307,8 +303,8 @@ TEST_F(Menus, EditMasks) {
          1,
          {"*.png", "*.jpg", "*.p?m", "*.tga", "*.bmp", "", "", ""}},
         {"Del on mask 2 moves the rest up",
-         {pc::key::enter, pc::key::del, pc::key::enter, pc::key::enter, pc::key::enter, pc::key::enter,
-          pc::key::enter, pc::key::enter, pc::key::enter},
+         {pc::key::enter, pc::key::del, pc::key::enter, pc::key::enter, pc::key::enter, pc::key::enter, pc::key::enter,
+          pc::key::enter, pc::key::enter},
          1,
          {"*.gif", "*.p?m", "*.tga", "*.bmp", "", "", "", ""}},
         {"Esc keeps what was changed before",
@@ -335,8 +331,7 @@ TEST_F(Menus, EditMasksShowsTheMaskRightAligned) {
     settings::openTextBox(40, 10);
     press(pc::key::esc);
     settings::editMasks();
-    EXPECT_EQ(boxLines(2),
-              (std::vector<std::string>{"Enter, Del to continue or delete", "Mask #1 :        *.gif"}));
+    EXPECT_EQ(boxLines(2), (std::vector<std::string>{"Enter, Del to continue or delete", "Mask #1 :        *.gif"}));
 }
 
 }  // namespace

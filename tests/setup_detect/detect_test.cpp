@@ -1,5 +1,7 @@
 // Card detection on the chip-set models. What is found follows from how each real board answers
 // the probes; where a board is found as another kind, the table says why.
+#include "setup/detect.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "display/card_driver.h"
 #include "display/mode_catalogue.h"
 #include "platform/bda.h"
-#include "setup/detect.h"
 #include "setup/setup.h"
 #include "tests/display_hw/hw_support.h"
 
@@ -42,7 +43,13 @@ const Board kBoards[] = {
     {"ahead-a", {aheadA, aheadA, aheadA}, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
     {"ahead-b", {aheadB, aheadB, aheadB}, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
     {"ati", {ati, ati, ati}, false, false, {0, 1, 1}, {0, 0, 0}, "extended register BBh bit 5"},
-    {"chips", {chipsTech, chipsTech, chipsTech}, false, false, {0, 1, 1}, {0, 0, 0}, "BIOS 5F00h answers the memory in BH"},
+    {"chips",
+     {chipsTech, chipsTech, chipsTech},
+     false,
+     false,
+     {0, 1, 1},
+     {0, 0, 0},
+     "BIOS 5F00h answers the memory in BH"},
     {"everex", {everex, everex, everex}, false, false, {0, 1, 1}, {0, 0, 0}, "BIOS 7000h answers the memory in CH"},
     {"oak", {oakTek, oakTek, oakTek}, false, false, {0, 1, 1}, {0, 0, 0}, "OTI register 0Dh bit 7"},
     {"genoa", {genoa, genoa, genoa}, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed"},
@@ -52,14 +59,34 @@ const Board kBoards[] = {
     {"tseng", {tseng, tseng, tseng}, false, false, {1, 1, 1}, {0, 0, 0}, "memory is assumed for the older chip"},
     {"tseng4000", {tseng4000, tseng4000, tseng4000}, true, false, {0, 1, 1}, {0, 0, 0}, "CR 37h"},
     {"video7", {video7, video7, video7}, false, false, {0, 1, 1}, {0, 0, 1}, "BIOS 6F07h answers 256 KB units in AH"},
-    {"cirrus", {cirrus, cirrus, cirrus}, false, false, {0, 0, 0}, {0, 0, 0},
+    {"cirrus",
+     {cirrus, cirrus, cirrus},
+     false,
+     false,
+     {0, 0, 0},
+     {0, 0, 0},
      "the Cirrus probe sets no memory flag, so the card gets only the VGA modes"},
-    {"compaq", {-1, compaq, compaq}, false, false, {0, 1, 1}, {0, 0, 0},
+    {"compaq",
+     {-1, compaq, compaq},
+     false,
+     false,
+     {0, 1, 1},
+     {0, 0, 0},
      "BF03h CL bit 6 tells the 256-colour mode (480 KB) is there; a 256 KB board lacks it and is not taken"},
     {"vesa", {vesa, vesa, vesa}, false, false, {1, 1, 1}, {0, 0, 0}, "a VESA BIOS is taken with 512 KB only"},
-    {"s3", {vesa, vesa, vesa}, false, false, {1, 1, 1}, {0, 0, 0},
+    {"s3",
+     {vesa, vesa, vesa},
+     false,
+     false,
+     {1, 1, 1},
+     {0, 0, 0},
      "an S3 board carries a VESA BIOS, which answers before any chip is probed"},
-    {"speedstar", {paradise, paradise, paradise}, false, false, {0, 1, 1}, {0, 0, 0},
+    {"speedstar",
+     {paradise, paradise, paradise},
+     false,
+     false,
+     {0, 1, 1},
+     {0, 0, 0},
      "its chip is Paradise-compatible and answers the Paradise probe"},
     {"realtek", {-1, -1, -1}, false, false, {0, 0, 0}, {0, 0, 0}, "no probe knows the RealTek chip"},
 };
@@ -134,9 +161,9 @@ TEST_F(DetectTest, VgaAloneSaysSoWaitsForAKeyAndChoosesTheVgaModes) {
     EXPECT_FALSE(pc::keyWaiting());  // the key was taken
     EXPECT_EQ(detection.detectedCard, plainVga);
     // 320x200 16 colours is left out beside the 256-colour mode of the same height.
-    EXPECT_EQ(selectedShown(), (std::vector<Shown>{{plainVga, 640, 350, depth4},
-                                                   {plainVga, 640, 480, depth4},
-                                                   {plainVga, 320, 200, depth8}}));
+    EXPECT_EQ(
+        selectedShown(),
+        (std::vector<Shown>{{plainVga, 640, 350, depth4}, {plainVga, 640, 480, depth4}, {plainVga, 320, 200, depth8}}));
 }
 
 TEST_F(DetectTest, QuietModeSaysNothingUnlessTheUserSkippedTheTest) {

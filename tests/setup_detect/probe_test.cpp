@@ -133,7 +133,8 @@ TEST_F(ProbeTest, AFullListDropsItsLastEntryAndNeverTouchesTheSentinel) {
     std::vector<int16_t> after = selected();
     ASSERT_EQ(after.size(), 25u);
     EXPECT_EQ(after[0], kVga640x350x4);
-    EXPECT_EQ(std::vector<int16_t>(after.begin() + 1, after.end()), std::vector<int16_t>(before.begin(), before.end() - 1));
+    EXPECT_EQ(std::vector<int16_t>(after.begin() + 1, after.end()),
+              std::vector<int16_t>(before.begin(), before.end() - 1));
     EXPECT_EQ(detection.selectedModes[25], -1);
     // A row that would go last finds no place.
     setup::insertSelectedMode(kVesa640x480x24, false);

@@ -108,8 +108,8 @@ protected:
     Outcome run(const char* program, const std::string& keys, const std::vector<std::string>& args,
                 const std::string& adapter = "vesa") {
         std::vector<std::string> argv = {"--display=headless", "--adapter=" + adapter,
-                                         "--drive=C=" + (base_ / "c").string(),
-                                         "--shots=" + (base_ / "shots").string(), "--keys=" + keys};
+                                         "--drive=C=" + (base_ / "c").string(), "--shots=" + (base_ / "shots").string(),
+                                         "--keys=" + keys};
         argv.insert(argv.end(), args.begin(), args.end());
         return testrun::runProgram((base_ / "prog" / program).string(), argv, (base_ / "c").string());
     }
@@ -124,9 +124,9 @@ protected:
     fs::path base_;
 };
 
-const char* const kModels[] = {"vga",      "ahead-a", "ahead-b", "ati",   "chips",  "everex",    "oak",
-                               "genoa",    "ncr",     "paradise", "trident", "tseng", "tseng4000", "video7",
-                               "cirrus",   "compaq",  "vesa",    "s3",    "speedstar", "realtek"};
+const char* const kModels[] = {"vga",    "ahead-a", "ahead-b",  "ati",     "chips",     "everex",    "oak",
+                               "genoa",  "ncr",     "paradise", "trident", "tseng",     "tseng4000", "video7",
+                               "cirrus", "compaq",  "vesa",     "s3",      "speedstar", "realtek"};
 
 TEST_F(SetupEndToEnd, QuietModeWritesTheAutomaticChoiceOfEveryModelWithoutShowingAnything) {
     for (const char* model : kModels) {
@@ -164,15 +164,15 @@ TEST_F(SetupEndToEnd, QuietModeWithAValidConfigurationWritesNothing) {
 // VESA 640x400, 640x480 and 800x600 256.
 TEST_F(SetupEndToEnd, InteractiveSessionSavesExactlyTheModesTheViewerThenLoads) {
     const std::string keys =
-        "n "                                   // Paradise question: run the detection
-        "Down Up @text=cards "                 // card list: S3 chips and back to VESA
-        "Enter "                               // the VESA modes
-        "Right Right Del "                     // take 1280x1024 16-colour out of the list
+        "n "                                                                // Paradise question: run the detection
+        "Down Up @text=cards "                                              // card list: S3 chips and back to VESA
+        "Enter "                                                            // the VESA modes
+        "Right Right Del "                                                  // take 1280x1024 16-colour out of the list
         "Right Right Right Right Right Right Right Right Right Right Ins "  // add 640x480 64k
-        "F \"31\" Enter \"0\" Enter \"0\" Enter "                         // fill colour (31, 0, 0)
-        "Left Left Left Left Left Left Left Left Space @shot=fill Esc "   // test 640x480 256
+        "F \"31\" Enter \"0\" Enter \"0\" Enter "                           // fill colour (31, 0, 0)
+        "Left Left Left Left Left Left Left Left Space @shot=fill Esc "     // test 640x480 256
         "C \"800\" Enter \"600\" Enter \"3\" Enter \"20226\" Enter \"276\" Enter @text=custom "
-        "\"1600\" Enter "                      // the custom 800x600 64k mode
+        "\"1600\" Enter "                            // the custom 800x600 64k mode
         "Enter Down Down Down Down K @text=locked "  // lock the 480-line height
         "Esc Esc Esc y";
     Outcome r = run("cardprep", keys, {});
@@ -218,10 +218,10 @@ TEST_F(SetupEndToEnd, InteractiveSessionSavesExactlyTheModesTheViewerThenLoads) 
     std::vector<VideoMode> modes = viewerModes(readFile(base_ / "prog" / "glimt.cfg"), &locked);
     using namespace display;
     std::vector<VideoMode> expected = {
-        catalogueMode(plainVga, 640, 350, depth4),  catalogueMode(vesa, 1024, 768, depth4),
-        catalogueMode(plainVga, 320, 200, depth8),  catalogueMode(vesa, 640, 400, depth8),
-        catalogueMode(vesa, 640, 480, depth8),      catalogueMode(vesa, 800, 600, depth8),
-        catalogueMode(vesa, 640, 480, depth16),     VideoMode{vesa, 800, 600, depth16, 20226, 276, 1600},
+        catalogueMode(plainVga, 640, 350, depth4), catalogueMode(vesa, 1024, 768, depth4),
+        catalogueMode(plainVga, 320, 200, depth8), catalogueMode(vesa, 640, 400, depth8),
+        catalogueMode(vesa, 640, 480, depth8),     catalogueMode(vesa, 800, 600, depth8),
+        catalogueMode(vesa, 640, 480, depth16),    VideoMode{vesa, 800, 600, depth16, 20226, 276, 1600},
     };
     EXPECT_EQ(modes, expected);
     EXPECT_EQ(locked, 480);
@@ -266,12 +266,13 @@ TEST_F(SetupEndToEnd, ADamagedNamedFileLoadsWhatIsSoundAndIsNeverOverwrittenWith
     const Case cases[] = {
         {"cut", cut, "Esc"},
         {"badrow", badRecord, "@text=message x Enter Ins Esc Esc n"},  // a key for the message first
-        {"foreign", foreign, "x n Esc n"},                              // wrong version, then detection
+        {"foreign", foreign, "x n Esc n"},                             // wrong version, then detection
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path file = base_ / "c" / "my.cfg";
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), long(c.bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), long(c.bytes.size()));
         Outcome r = run("cardprep", c.keys, {"MY.CFG"});
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(readFile(file), c.bytes);

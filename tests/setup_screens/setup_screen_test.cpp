@@ -80,9 +80,9 @@ TEST_F(SetupScreen, TypedNumbersAndTheLineWidthEstimate) {
         int16_t value;
     };
     const Number numbers[] = {
-        {"640", 640},   {"-5", -5},     {"0x1F", 31},   {"0X10", 16}, {"017", 15},  {"0", 0},
-        {"", 0},        {"abc", 0},     {"65535", -1},  {"99999", -31073},  // the low 16 bits
-        {"+12", 12},    {"08", 0},      {"12ab", 12},
+        {"640", 640}, {"-5", -5}, {"0x1F", 31}, {"0X10", 16},  {"017", 15},
+        {"0", 0},     {"", 0},    {"abc", 0},   {"65535", -1}, {"99999", -31073},  // the low 16 bits
+        {"+12", 12},  {"08", 0},  {"12ab", 12},
     };
     for (const Number& n : numbers) EXPECT_EQ(setup::parseNumber(n.typed), n.value) << n.typed;
 
@@ -90,8 +90,14 @@ TEST_F(SetupScreen, TypedNumbersAndTheLineWidthEstimate) {
         int16_t width, depth, expected;
     };
     const Estimate estimates[] = {
-        {800, depth4, 800},  {800, depth8, 800},   {800, depth15, 1600}, {800, depth16, 1600},
-        {800, depth24, 2400}, {800, 9, 800},       {0, depth16, 0},      {-5, depth24, -15},
+        {800, depth4, 800},
+        {800, depth8, 800},
+        {800, depth15, 1600},
+        {800, depth16, 1600},
+        {800, depth24, 2400},
+        {800, 9, 800},
+        {0, depth16, 0},
+        {-5, depth24, -15},
         {30000, depth24, int16_t(uint16_t(90000))},  // kept as the 16-bit field keeps it
     };
     for (const Estimate& e : estimates)
@@ -105,8 +111,8 @@ TEST_F(SetupScreen, TestPalettesOfEveryDepth) {
     };
     // Without fill colour: ((i << s) mod m, ((i << s) >> 1) mod m, ((i << s) >> 2) mod m).
     const Entry ramp[] = {
-        {depth4, 5, {20, 10, 5}},    {depth4, 20, {16, 40, 20}},  {depth8, 200, {8, 36, 50}},
-        {depth15, 40, {8, 20, 10}},  {depth16, 100, {4, 18, 25}}, {depth24, 255, {255, 127, 63}},
+        {depth4, 5, {20, 10, 5}},   {depth4, 20, {16, 40, 20}},  {depth8, 200, {8, 36, 50}},
+        {depth15, 40, {8, 20, 10}}, {depth16, 100, {4, 18, 25}}, {depth24, 255, {255, 127, 63}},
     };
     for (const Entry& e : ramp) EXPECT_EQ(setup::testPalette(e.depth)[size_t(e.index)], e.colour) << e.depth;
 
@@ -114,9 +120,8 @@ TEST_F(SetupScreen, TestPalettesOfEveryDepth) {
     session.fillColourOn = true;
     session.fillRed = 31, session.fillGreen = 5, session.fillBlue = 0;
     const Entry fill[] = {
-        {depth4, 0, {62, 10, 0}},  {depth4, 7, {0, 52, 62}},    {depth8, 0, {62, 10, 0}},
-        {depth8, 255, {0, 52, 62}}, {depth16, 0, {31, 5, 0}},   {depth15, 1, {0, 26, 31}},
-        {depth24, 0, {248, 40, 0}}, {depth24, 1, {0, 208, 248}},
+        {depth4, 0, {62, 10, 0}}, {depth4, 7, {0, 52, 62}},  {depth8, 0, {62, 10, 0}},   {depth8, 255, {0, 52, 62}},
+        {depth16, 0, {31, 5, 0}}, {depth15, 1, {0, 26, 31}}, {depth24, 0, {248, 40, 0}}, {depth24, 1, {0, 208, 248}},
     };
     for (const Entry& e : fill) EXPECT_EQ(setup::testPalette(e.depth)[size_t(e.index)], e.colour) << e.depth;
 }
@@ -129,7 +134,7 @@ TEST_F(SetupScreen, ModeTestFillsEveryDepthWithTheFillColour) {
         std::array<uint8_t, 3> pixel;  // as the screen shows it
     };
     const Case cases[] = {
-        {800, 600, depth4, {251, 0, 0}},   // DAC entry 0 = (62, 0, 0)
+        {800, 600, depth4, {251, 0, 0}},  // DAC entry 0 = (62, 0, 0)
         {640, 480, depth8, {251, 0, 0}},
         {640, 480, depth15, {255, 0, 0}},  // 31 in the red field
         {640, 480, depth16, {255, 0, 0}},
@@ -158,10 +163,10 @@ TEST_F(SetupScreen, NonsenseCustomModesAreTestedWithinTheirTablesAndEnd) {
         {vesa, 0, 480, depth8, 0x4F02, 0x101, 640},
         {vesa, -1, -1, depth16, 0x4F02, 0x111, 1280},
         {vesa, 640, 480, 9, 0x4F02, 0x101, 640},
-        {vesa, 640, 480, depth24, 0x4F02, 0x112, 0},      // line width 0
+        {vesa, 640, 480, depth24, 0x4F02, 0x112, 0},  // line width 0
         {vesa, 32767, 32767, depth24, 0x4F02, 0x112, 32767},
         {vesa, 32767, 32767, depth4, 0x4F02, 0x102, 32767},
-        {vesa, 640, 480, depth8, 0x4F02, 0x7FFF, 640},     // a mode the BIOS does not know
+        {vesa, 640, 480, depth8, 0x4F02, 0x7FFF, 640},  // a mode the BIOS does not know
     };
     for (const VideoMode& m : modes) {
         SCOPED_TRACE(std::to_string(m.width) + "x" + std::to_string(m.height) + " depth " + std::to_string(m.depth));
@@ -189,8 +194,7 @@ TEST_F(SetupScreen, EscAndEnterMoveBetweenThePanels) {
 }
 
 TEST_F(SetupScreen, TitleRowHintsAndTheHelpBox) {
-    const char* const hints[3] = {"   test (space), DELete, locK, ESC    ",
-                                  "test (space), INSert, DELete, RTN, ESC",
+    const char* const hints[3] = {"   test (space), DELete, locK, ESC    ", "test (space), INSert, DELete, RTN, ESC",
                                   "        choose (RTN), exit (ESC)      "};
     for (int16_t panel : {setup::kPanelSelected, setup::kPanelModes, setup::kPanelCards}) {
         session.focusPanel = panel;
@@ -268,7 +272,7 @@ TEST_F(SetupScreen, InsertingAndDeletingModes) {
     setup::handleKey(kIns);
     EXPECT_TRUE(session.changed);
     EXPECT_EQ(selected(), (std::vector<int>{rowOf(plainVga, 640, 480, depth4), rowOf(plainVga, 320, 200, depth8),
-                                           rowOf(vesa, 640, 480, depth8), trueColour}));
+                                            rowOf(vesa, 640, 480, depth8), trueColour}));
     setup::handleKey(kIns);  // already there
     EXPECT_EQ(selected().size(), 4u);
     setup::handleKey(kDel);  // Del in the card's modes takes the entry's row out
@@ -385,7 +389,7 @@ TEST_F(SetupScreen, StartUpWithoutConfigurationAsksTheParadiseQuestion) {
     EXPECT_EQ(session.currentCard, plainVga);
     EXPECT_TRUE(session.changed);
     EXPECT_EQ(selected(), (std::vector<int>{rowOf(plainVga, 640, 350, depth4), rowOf(plainVga, 640, 480, depth4),
-                                           rowOf(plainVga, 320, 200, depth8)}));
+                                            rowOf(plainVga, 320, 200, depth8)}));
     EXPECT_EQ(session.focusPanel, setup::kPanelCards);
     EXPECT_TRUE(snap_.queue.empty());
     EXPECT_EQ(settings::state.programDirectory, "C:\\");

@@ -12,14 +12,14 @@ Bytes windowsBmp(int32_t width, int32_t height, int bits, const std::vector<uint
     Bytes b;
     uint32_t offset = 14 + 40 + uint32_t(map.size()) * 4 + gap;
     b.str("BM").le32(0).le32(0).le32(offset);  // signature, file size, reserved, pixel offset
-    b.le32(40);                                 // header length
+    b.le32(40);                                // header length
     b.le32(uint32_t(width)).le32(uint32_t(height));
     b.le16(planes).le16(bits);
     b.le32(compression);
-    b.le32(0);              // image size
+    b.le32(0);                // image size
     b.le32(2835).le32(2835);  // pixels per metre
     b.le32(colorsUsed);
-    b.le32(0);              // colours important
+    b.le32(0);                         // colours important
     for (uint32_t c : map) b.le32(c);  // blue, green, red, unused
     b.fill(gap, 0xAB);
     b.add(pixels);

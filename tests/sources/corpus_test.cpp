@@ -37,14 +37,15 @@ std::vector<uint8_t> readFile(const std::string& path) {
 bool isReaderMessage(const std::string& format, const std::string& m) {
     static const std::map<std::string, std::set<std::string>> fixed = {
         {"gif", {"Not a GIF file", "Premature EOF in GIF file", "Too few images in GIF file"}},
-        {"tga", {"Unexpected end of file", "Invalid or unsupported Targa file", "Colormap too large",
-                 "Unsupported Targa colormap format", "Premature EOF in Targa file"}},
+        {"tga",
+         {"Unexpected end of file", "Invalid or unsupported Targa file", "Colormap too large",
+          "Unsupported Targa colormap format", "Premature EOF in Targa file"}},
         {"ppm", {"Not a PPM file", "Premature EOF in PPM file", "Bogus data in PPM file"}},
-        {"bmp", {"Unexpected end of file", "Not a BMP file - does not start with BM",
-                 "Not a BMP file - invalid header length", "Only 8 and 24 bit BMP files are supported",
-                 "Invalid BMP file: biPlanes not equal to 1", "Sorry, compressed BMPs not yet supported",
-                 "Invalid BMP file: bad colormap size", "Unsupported BMP colormap format",
-                 "Premature EOF in BMP file"}},
+        {"bmp",
+         {"Unexpected end of file", "Not a BMP file - does not start with BM", "Not a BMP file - invalid header length",
+          "Only 8 and 24 bit BMP files are supported", "Invalid BMP file: biPlanes not equal to 1",
+          "Sorry, compressed BMPs not yet supported", "Invalid BMP file: bad colormap size",
+          "Unsupported BMP colormap format", "Premature EOF in BMP file"}},
     };
     if (fixed.at(format).count(m)) return true;
     if (format == "gif" && m.rfind("Bogus codesize ", 0) == 0) return true;

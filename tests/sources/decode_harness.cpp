@@ -35,8 +35,7 @@ void onSetColormap(DecodeSession&, int count, Colormap map) {
 }
 void onWriteRows(DecodeSession& s, int count, RowSet& rows) {
     current->calls.push_back("writeRows");
-    current->sharedComponentRows =
-        rows.component[0] == rows.component[1] && rows.component[1] == rows.component[2];
+    current->sharedComponentRows = rows.component[0] == rows.component[1] && rows.component[1] == rows.component[2];
     for (int k = 0; k < count; ++k) {
         int32_t row = globals.outputRow;
         current->placedRows.push_back(row);

@@ -27,8 +27,8 @@ struct DosFixture : ::testing::Test {
     }
     void TearDown() override { pc::Machine::install(nullptr); }
     void write(const std::string& name, const Bytes& b) {
-        std::ofstream(dir.path + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                                      std::streamsize(b.size()));
+        std::ofstream(dir.path + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     }
     DecodeResult decodeFile(const char* dosPath, const DecodeOptions& o = {}) {
         pc::DosFile* f = pc::fileOpen(dosPath, "rb");
@@ -47,13 +47,36 @@ TEST_F(DosFixture, EveryReaderReadsThroughTheDosLayer) {
     Bytes ppm = Bytes().str("P5 30 20 255\n");
     for (int i = 0; i < 600; ++i) ppm.u8(i & 0xFF);
     write("grey.pgm", ppm);
-    write("tiny.tga", Bytes().u8(0).u8(0).u8(3).le16(0).le16(0).u8(0).le16(0).le16(0).le16(2).le16(1).u8(8).u8(0x20)
-                          .u8(5).u8(6));
+    write("tiny.tga",
+          Bytes().u8(0).u8(0).u8(3).le16(0).le16(0).u8(0).le16(0).le16(0).le16(2).le16(1).u8(8).u8(0x20).u8(5).u8(6));
     Bytes bmp = Bytes().str("BM").le32(0).le32(0).le32(54).le32(40).le32(1).le32(1).le16(1).le16(24).fill(24, 0);
     write("one.bmp", bmp.u8(1).u8(2).u8(3).u8(0));
     // 1x1 GIF, index 1 of a 2-entry table: codes 4 (clear), 1, 5 (end) at 3 bits.
-    write("one.gif", Bytes().str("GIF87a").le16(1).le16(1).u8(0x80).u8(0).u8(0).u8(0).u8(0).u8(0).u8(9).u8(8).u8(7)
-                         .u8(',').le16(0).le16(0).le16(1).le16(1).u8(0).u8(2).u8(2).u8(0x4C).u8(0x01).u8(0).u8(';'));
+    write("one.gif", Bytes()
+                         .str("GIF87a")
+                         .le16(1)
+                         .le16(1)
+                         .u8(0x80)
+                         .u8(0)
+                         .u8(0)
+                         .u8(0)
+                         .u8(0)
+                         .u8(0)
+                         .u8(9)
+                         .u8(8)
+                         .u8(7)
+                         .u8(',')
+                         .le16(0)
+                         .le16(0)
+                         .le16(1)
+                         .le16(1)
+                         .u8(0)
+                         .u8(2)
+                         .u8(2)
+                         .u8(0x4C)
+                         .u8(0x01)
+                         .u8(0)
+                         .u8(';'));
 
     auto r = decodeFile("C:\\GREY.PGM");
     ASSERT_TRUE(r.ok) << r.message;

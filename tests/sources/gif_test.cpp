@@ -78,13 +78,13 @@ Bytes subBlocks(const std::vector<uint8_t>& data, size_t blockSize = 255) {
 
 struct GifSpec {
     int width = 4, height = 2;
-    int globalBits = 1;      // table length 2 << bits; -1: no global table
-    int localBits = -1;      // -1: no local table
+    int globalBits = 1;  // table length 2 << bits; -1: no global table
+    int localBits = -1;  // -1: no local table
     bool interlaced = false;
     int minCodeSize = 2;
     std::vector<uint8_t> pixels;  // in file order
     Bytes extensions;
-    size_t blockSize = 255;       // bytes per data sub-block
+    size_t blockSize = 255;  // bytes per data sub-block
 };
 
 Bytes makeGif(const GifSpec& g) {
@@ -238,8 +238,8 @@ TEST(Gif, ExtensionsAndStrayBytesBeforeTheImageAreSkipped) {
     auto r = decodeBytes(makeGif(g), {.traceLevel = 1});
     ASSERT_TRUE(r.ok) << r.message;
     std::vector<std::string> want = {"Ignoring GIF extension block of type 0xf9",
-                                     "Ignoring GIF extension block of type 0xfe",
-                                     "Bogus input char 0x78, ignoring", "4x2x4 GIF image"};
+                                     "Ignoring GIF extension block of type 0xfe", "Bogus input char 0x78, ignoring",
+                                     "4x2x4 GIF image"};
     EXPECT_EQ(r.trace, want);
 }
 
@@ -297,8 +297,7 @@ TEST(Gif, HeaderFailures) {
     cases.push_back({"short signature", Bytes().str("GIF8"), "Not a GIF file"});
     cases.push_back({"wrong signature", Bytes().str("GXF89a").fill(20, 0), "Not a GIF file"});
     cases.push_back({"short screen descriptor", Bytes().str("GIF89a").le16(1), "Premature EOF in GIF file"});
-    cases.push_back({"cut in the colour table",
-                     Bytes().str("GIF89a").le16(1).le16(1).u8(0x81).u8(0).u8(0).fill(5, 1),
+    cases.push_back({"cut in the colour table", Bytes().str("GIF89a").le16(1).le16(1).u8(0x81).u8(0).u8(0).fill(5, 1),
                      "Premature EOF in GIF file"});
     cases.push_back({"trailer first", Bytes().str("GIF89a").le16(1).le16(1).u8(0).u8(0).u8(0).u8(';'),
                      "Too few images in GIF file"});
@@ -306,8 +305,22 @@ TEST(Gif, HeaderFailures) {
                      Bytes().str("GIF89a").le16(1).le16(1).u8(0).u8(0).u8(0).u8(',').fill(8, 0).u8(0).u8(1),
                      "Bogus codesize 1"});
     cases.push_back({"cut in a sub-block",
-                     Bytes().str("GIF89a").le16(1).le16(1).u8(0).u8(0).u8(0).u8(',').le16(0).le16(0).le16(1)
-                         .le16(1).u8(0).u8(2).u8(10).u8(4),
+                     Bytes()
+                         .str("GIF89a")
+                         .le16(1)
+                         .le16(1)
+                         .u8(0)
+                         .u8(0)
+                         .u8(0)
+                         .u8(',')
+                         .le16(0)
+                         .le16(0)
+                         .le16(1)
+                         .le16(1)
+                         .u8(0)
+                         .u8(2)
+                         .u8(10)
+                         .u8(4),
                      "Premature EOF in GIF file"});
     for (auto& c : cases) {
         auto r = decodeBytes(c.file);

@@ -2,11 +2,10 @@
 // black and reduced to 8 bits, interlaced files through the pool, and every PNG of the shared
 // corpus: valid files equal their reference, invalid ones end with a message.
 #include <gtest/gtest.h>
-
 #include <png.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -69,7 +68,9 @@ bool isAcceptedInvalid(const std::string& path) {
 
 // The colour key of a truecolour file's tRNS chunk as 8-bit red, green, blue; false without one.
 bool truecolourKey(const std::vector<uint8_t>& f, uint8_t key[3]) {
-    auto be32 = [&](size_t i) { return uint32_t(f[i]) << 24 | uint32_t(f[i + 1]) << 16 | uint32_t(f[i + 2]) << 8 | f[i + 3]; };
+    auto be32 = [&](size_t i) {
+        return uint32_t(f[i]) << 24 | uint32_t(f[i + 1]) << 16 | uint32_t(f[i + 2]) << 8 | f[i + 3];
+    };
     if (f.size() < 33 || f[25] != 2) return false;  // colour type 2: truecolour
     int depth = f[24];
     for (size_t i = 8; i + 8 <= f.size();) {
@@ -117,16 +118,17 @@ TEST_P(PngCorpus, ValidEqualsItsReferenceInvalidFails) {
     size_t bad = 0, first = 0;
     for (size_t i = 0; i < got.size(); ++i) {
         size_t px = i - i % 3;
-        bool keyPixel = keyed && ref[px] == key[0] && ref[px + 1] == key[1] && ref[px + 2] == key[2] &&
-                        got[px] == 0 && got[px + 1] == 0 && got[px + 2] == 0;
+        bool keyPixel = keyed && ref[px] == key[0] && ref[px + 1] == key[1] && ref[px + 2] == key[2] && got[px] == 0 &&
+                        got[px + 1] == 0 && got[px + 2] == 0;
         if (got[i] != ref[i] && !keyPixel && bad++ == 0) first = i;
     }
     EXPECT_EQ(bad, 0u) << "first difference at pixel " << first / 3 << " channel " << first % 3 << ": "
                        << int(got[first]) << " for " << int(ref[first]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngCorpus,
-                         ::testing::ValuesIn(corpus::loadManifest([](const corpus::Entry& e) { return e.format == "png"; })),
+INSTANTIATE_TEST_SUITE_P(Files, PngCorpus, ::testing::ValuesIn(corpus::loadManifest([](const corpus::Entry& e) {
+                             return e.format == "png";
+                         })),
                          corpus::testName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PngCorpus);
 
@@ -161,9 +163,9 @@ std::vector<uint8_t> writePng(const PngSpec& p) {
                  p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     int channels = p.colourType == PNG_COLOR_TYPE_GRAY || p.colourType == PNG_COLOR_TYPE_PALETTE ? 1
-                   : p.colourType == PNG_COLOR_TYPE_GRAY_ALPHA                                  ? 2
-                   : p.colourType == PNG_COLOR_TYPE_RGB                                         ? 3
-                                                                                                : 4;
+                   : p.colourType == PNG_COLOR_TYPE_GRAY_ALPHA                                   ? 2
+                   : p.colourType == PNG_COLOR_TYPE_RGB                                          ? 3
+                                                                                                 : 4;
     if (p.colourType == PNG_COLOR_TYPE_PALETTE) {
         png_color entries[256];
         png_byte alpha[256];

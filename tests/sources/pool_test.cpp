@@ -37,8 +37,8 @@ TEST_F(PoolFixture, ArrayPastTheMemoryLimitGoesToATempFileAndReadsBackIntact) {
     ImageArray* small = nullptr;
     ImageArray* big = nullptr;
     std::string failure = run([&] {
-        small = services.requestImageArray(session, 100, 10, 1);   // 1000 bytes: memory
-        big = services.requestImageArray(session, 1000, 50, 1);    // 50000 bytes: backing store
+        small = services.requestImageArray(session, 100, 10, 1);  // 1000 bytes: memory
+        big = services.requestImageArray(session, 1000, 50, 1);   // 50000 bytes: backing store
         services.realizeArrays(session, 0, 0, 0);
         EXPECT_EQ(pool.openTempFiles(), 1);
         EXPECT_EQ(tmp.fileCount(), 0) << "the backing file is unlinked as soon as it exists";
@@ -139,7 +139,7 @@ TEST(Limits, EnvironmentOverridesTheDefaults) {
         const char* name;
         const char* value;
     };
-    const Env env[] = {{"GLIMT_MAX_PIXELS", "5000"}, {"GLIMT_MAX_SIDE", "70000"}, {"JPEGMEM", "2m"},
+    const Env env[] = {{"GLIMT_MAX_PIXELS", "5000"},   {"GLIMT_MAX_SIDE", "70000"}, {"JPEGMEM", "2m"},
                        {"GLIMT_BACKING_LIMIT", "300"}, {"GLIMT_MAX_WARNINGS", "7"}, {"TMP", "/var/tmp"}};
     for (auto& e : env) setenv(e.name, e.value, 1);
     DecodeLimits l = DecodeLimits::fromEnvironment();

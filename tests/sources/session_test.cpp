@@ -68,8 +68,8 @@ TEST(Dispatch, PushBackFailureIsReported) {
 TEST(Driver, OperationsRunInOrderAndHeightZeroDeliversNoRows) {
     auto r = decodeBytes(tinyTarga(2));
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(r.calls, (std::vector<std::string>{"selectOutput", "startPicture", "writeRows", "writeRows",
-                                                 "endPicture"}));
+    EXPECT_EQ(r.calls,
+              (std::vector<std::string>{"selectOutput", "startPicture", "writeRows", "writeRows", "endPicture"}));
     r = decodeBytes(tinyTarga(0));
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.calls, (std::vector<std::string>{"selectOutput", "startPicture", "endPicture"}));
@@ -112,7 +112,7 @@ TEST(AbortKeys, KeysEndOrContinueThePicture) {
         const char* message;
     };
     const Case cases[] = {
-        {0x1C0D, true, 1, ""},  {0x3162, false, 0, ""},  {0x316E, true, 1, ""},  {0x314E, true, 1, ""},
+        {0x1C0D, true, 1, ""},  {0x3162, false, 0, ""}, {0x316E, true, 1, ""},  {0x314E, true, 1, ""},
         {0x1970, true, -1, ""}, {0x1950, true, -1, ""}, {0x011B, true, 0, "E"}, {0x4800, false, 0, ""},
     };
     for (auto& c : cases) {
@@ -150,9 +150,12 @@ TEST(Messages, WarningsCountAndShowByLevel) {
     l.maxWarnings = 5;
     pool.setLimits(l);
     std::string message;
-    bool ok = sources::runAtRecoveryPoint(s, [&] {
-        for (int i = 0; i < 10; ++i) sources::warnCorrupt(s, "x");
-    }, &message);
+    bool ok = sources::runAtRecoveryPoint(
+        s,
+        [&] {
+            for (int i = 0; i < 10; ++i) sources::warnCorrupt(s, "x");
+        },
+        &message);
     EXPECT_FALSE(ok);
     EXPECT_EQ(message, "Too much corrupt data: more than 5 warnings");
 }
@@ -178,7 +181,8 @@ TEST(Messages, AFailOperationThatReturnsStillEndsThePicture) {
     sources::DecodeSession s;
     s.services = &services;
     std::string message;
-    EXPECT_FALSE(sources::runAtRecoveryPoint(s, [&] { sources::failWith(s, "Bogus codesize %d", {1}); }, &message));
+    EXPECT_FALSE(sources::runAtRecoveryPoint(
+        s, [&] { sources::failWith(s, "Bogus codesize %d", {1}); }, &message));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(message, "Bogus codesize 1");
 }

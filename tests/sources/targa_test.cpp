@@ -8,20 +8,20 @@ using sources::RowOrder;
 namespace {
 
 // An 18-byte Targa header, field by field.
-Bytes tgaHeader(int imageType, int width, int height, int bits, int descriptor, int mapType = 0,
-                int mapLength = 0, int mapBits = 0, int mapFirst = 0) {
+Bytes tgaHeader(int imageType, int width, int height, int bits, int descriptor, int mapType = 0, int mapLength = 0,
+                int mapBits = 0, int mapFirst = 0) {
     Bytes b;
-    b.u8(0);             // identification length
-    b.u8(mapType);       // colour map type
-    b.u8(imageType);     // image type
-    b.le16(mapFirst);    // first colour map index
-    b.le16(mapLength);   // colour map length
-    b.u8(mapBits);       // colour map entry size
-    b.le16(0).le16(0);   // x and y origin
+    b.u8(0);            // identification length
+    b.u8(mapType);      // colour map type
+    b.u8(imageType);    // image type
+    b.le16(mapFirst);   // first colour map index
+    b.le16(mapLength);  // colour map length
+    b.u8(mapBits);      // colour map entry size
+    b.le16(0).le16(0);  // x and y origin
     b.le16(width);
     b.le16(height);
-    b.u8(bits);          // bits per pixel
-    b.u8(descriptor);    // bit 5: top-down
+    b.u8(bits);        // bits per pixel
+    b.u8(descriptor);  // bit 5: top-down
     return b;
 }
 
@@ -87,7 +87,7 @@ TEST(Targa, RunLengthPacketsCrossRows) {
 TEST(Targa, ColormappedPictureHandsOverItsMap) {
     Bytes f = tgaHeader(1, 3, 1, 8, 0x20, 1, 2, 24);
     f.u8(1).u8(2).u8(3).u8(4).u8(5).u8(6);  // map entries blue, green, red
-    f.u8(0).u8(1).u8(200);                   // index 200 lies past the map: black
+    f.u8(0).u8(1).u8(200);                  // index 200 lies past the map: black
     auto r = decodeBytes(f);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.setColormapCount, 2);
@@ -172,8 +172,11 @@ TEST(Targa, CutShortPixelDataFillsTheRestWithoutAskingTheFileAgain) {
     // than by one read per missing byte (a 2000x2000 file of 34 bytes asked 12 million times).
     struct Case {
         int type, bits, descriptor, width, height;
-    } cases[] = {{2, 24, 0x20, 2000, 2000}, {2, 24, 0, 300, 200}, {2, 32, 0x20, 300, 200},
-                 {2, 16, 0, 300, 200},       {3, 8, 0x20, 300, 200}};
+    } cases[] = {{2, 24, 0x20, 2000, 2000},
+                 {2, 24, 0, 300, 200},
+                 {2, 32, 0x20, 300, 200},
+                 {2, 16, 0, 300, 200},
+                 {3, 8, 0x20, 300, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits, descriptor " + std::to_string(c.descriptor));
         Bytes f = tgaHeader(c.type, c.width, c.height, c.bits, c.descriptor);

@@ -1,9 +1,8 @@
-#include "frontends/terminal/graphics_renderer.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "frontends/terminal/graphics_renderer.h"
 #include "tests/terminal/vt_model.h"
 
 namespace frontend {
@@ -58,7 +57,7 @@ TEST(TerminalGraphics, AreaKeepsTheDisplayAspect) {
         {200, 60, 8, 16, {4, 3}, {20, 0, 160, 60}},
         {200, 60, 8, 16, {800, 600}, {20, 0, 160, 60}},
         {80, 60, 8, 16, {4, 3}, {0, 15, 80, 30}},  // tall terminal: letter-boxed
-        {80, 24, 0, 0, {4, 3}, {8, 0, 64, 24}},     // cell size unknown: 8x16 assumed
+        {80, 24, 0, 0, {4, 3}, {8, 0, 64, 24}},    // cell size unknown: 8x16 assumed
         {1, 1, 8, 16, {4, 3}, {0, 0, 1, 1}},
         {0, 24, 8, 16, {4, 3}, {0, 0, 0, 0}},
     };
@@ -130,7 +129,7 @@ TEST(TerminalGraphics, HostOptionChoosesTheMethod) {
         {{"--terminal-graphics=sixel"}, nullptr, true, "sixel"},
         {{}, "kitty", true, "kitty"},
         {{"--terminal-graphics=symbols"}, "kitty", true, "symbols"},  // the command line wins
-        {{}, nullptr, true, ""},                                       // detected later
+        {{}, nullptr, true, ""},                                      // detected later
         {{"--terminal-graphics=png"}, nullptr, false, ""},
         {{}, "iterm", false, ""},
     };
@@ -141,8 +140,10 @@ TEST(TerminalGraphics, HostOptionChoosesTheMethod) {
             return std::string(name) == "GLIMT_TERMINAL_GRAPHICS" ? c.env : nullptr;
         };
         EXPECT_EQ(pc::parseHostOptions(c.args, env, o, error), c.ok) << error;
-        if (c.ok) EXPECT_EQ(o.terminalGraphics, c.method);
-        else EXPECT_NE(error.find("kitty, sixel, symbols"), std::string::npos) << error;
+        if (c.ok)
+            EXPECT_EQ(o.terminalGraphics, c.method);
+        else
+            EXPECT_NE(error.find("kitty, sixel, symbols"), std::string::npos) << error;
     }
 }
 

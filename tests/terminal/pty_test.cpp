@@ -2,6 +2,7 @@
 // program writes appears as text, typed keys reach it, its exit code comes through, and the
 // terminal's settings afterwards are those it had before, however the program ended.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -9,8 +10,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -65,8 +64,8 @@ public:
     bool waitFor(const std::string& text, int ms = 10000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (output.find(text) == std::string::npos) {
-            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                               .count());
+            int left = int(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
             if (left <= 0 || !readSome(left)) return output.find(text) != std::string::npos;
         }
         return true;

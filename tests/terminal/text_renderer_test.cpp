@@ -17,10 +17,9 @@ pc::Screen textScreen(int columns, int rows) {
     s.width = columns * 9;
     s.height = rows * 16;
     s.cells.assign(size_t(columns * rows), 0x0720);
-    static const uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                       {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                       {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                       {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    static const uint8_t ega[16][3] = {
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     const uint8_t map[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
     for (int i = 0; i < 16; ++i) {
         s.attributePalette[i] = map[i];
@@ -35,7 +34,7 @@ void put(pc::Screen& s, int x, int y, const char* text, uint8_t attr) {
 
 TEST(TextRenderer, DrawsCharactersColoursAndCursor) {
     pc::Screen s = textScreen(80, 25);
-    put(s, 0, 0, "glimt 3.0l", 0x1E);  // yellow on blue
+    put(s, 0, 0, "glimt 3.0l", 0x1E);      // yellow on blue
     s.cells[size_t(1 * 80 + 0)] = 0x07C9;  // ╔
     s.cells[size_t(1 * 80 + 1)] = 0x0701;  // ☺
     s.cells[size_t(2 * 80 + 5)] = 0x9F41;  // blinking white on blue: blink is not shown
@@ -62,7 +61,7 @@ TEST(TextRenderer, ColourModesPickTheNearestColours) {
         const char* sgr;
     } cases[] = {
         {ColourMode::indexed256, "38;5;227;48;5;19"},  // yellow ffff55 / blue 0000aa on the cube
-        {ColourMode::basic16, "93;44"},                 // bright yellow on blue, in ANSI numbering
+        {ColourMode::basic16, "93;44"},                // bright yellow on blue, in ANSI numbering
     };
     for (const Case& c : cases) {
         TextRenderer r;
@@ -127,10 +126,9 @@ TEST(Cp437, TableAndReverse) {
         uint8_t code;
         uint32_t unicode;
     } cases[] = {
-        {0x00, 0x0020}, {0x01, 0x263A}, {0x1F, 0x25BC}, {0x41, 0x0041}, {0x7F, 0x2302}, {0x80, 0x00C7},
-        {0x82, 0x00E9}, {0x9E, 0x20A7}, {0xB0, 0x2591}, {0xC4, 0x2500}, {0xC9, 0x2554}, {0xDB, 0x2588},
-        {0xE1, 0x00DF}, {0xE6, 0x00B5}, {0xF9, 0x2219}, {0xFA, 0x00B7}, {0xFD, 0x00B2}, {0xFE, 0x25A0},
-        {0xFF, 0x00A0},
+        {0x00, 0x0020}, {0x01, 0x263A}, {0x1F, 0x25BC}, {0x41, 0x0041}, {0x7F, 0x2302}, {0x80, 0x00C7}, {0x82, 0x00E9},
+        {0x9E, 0x20A7}, {0xB0, 0x2591}, {0xC4, 0x2500}, {0xC9, 0x2554}, {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xE6, 0x00B5},
+        {0xF9, 0x2219}, {0xFA, 0x00B7}, {0xFD, 0x00B2}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(unicodeFromCp437(c.code), c.unicode) << std::hex << int(c.code);

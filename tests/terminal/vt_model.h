@@ -17,7 +17,7 @@ struct VtModel {
     std::vector<char32_t> chars;
     std::vector<std::string> sgr;  // the colour sequence in effect when the cell was written
     std::string currentSgr;
-    int writes = 0;                // characters written, to see how much a redraw sent
+    int writes = 0;  // characters written, to see how much a redraw sent
 
     void apply(const std::string& bytes) {
         std::vector<uint32_t> cps = decodeUtf8(bytes);

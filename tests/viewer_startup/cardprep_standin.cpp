@@ -9,8 +9,7 @@ int main(int argc, char** argv) {
     std::ofstream args("cardprep-args.txt");
     for (int i = 1; i < argc; ++i) args << argv[i] << "\n";
 
-    std::vector<display::VideoMode> catalogue{{19, 320, 200, display::depth8, 0x13, 0, 320},
-                                              {-1, 0, 0, 0, 0, 0, 0}};
+    std::vector<display::VideoMode> catalogue{{19, 320, 200, display::depth8, 0x13, 0, 320}, {-1, 0, 0, 0, 0, 0, 0}};
     settings::resetState();
     settings::setSetupDefaults(false);
     settings::state.selectedRows[0] = 0;

@@ -84,7 +84,7 @@ TEST_F(CommandLine, MatchKeyword) {
         const char* keyword;
         bool match;
     } cases[] = {
-        {"con", "config", true},  {"CONF", "config", true}, {"co", "config", false},
+        {"con", "config", true},      {"CONF", "config", true},  {"co", "config", false},
         {"configx", "config", false}, {"conx", "config", false}, {"config", "config", true},
     };
     for (const Case& c : cases) EXPECT_EQ(viewer::matchKeyword(c.word, c.keyword, 3), c.match) << c.word;
@@ -275,7 +275,6 @@ TEST_F(CommandLine, ExitOptionEndsWithZero) {
     EXPECT_EQ(run({"pic.jpg", "+exit", "other.jpg"}), 0);
     EXPECT_EQ(shownPaths(), std::vector<std::string>{"C:\\WORK\\pic.jpg"});
 }
-
 
 // The text screen's row count comes from the BIOS byte of rows minus one, and the list geometry
 // follows from it: 25 rows leave 21 list rows under the title.

@@ -1,6 +1,7 @@
 // The built glimt, run headless on a temporary drive C: exit codes, the setup offer with a
 // stand-in setup program, and what the screen shows when the program has ended.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <png.h>
 
 #include "settings/config_file.h"
 #include "tests/common/run_program.h"
@@ -46,7 +45,8 @@ protected:
         return testrun::runProgram((base_ / "prog" / "glimt").string(), argv, base_.string());
     }
     void writeConfig() {
-        std::vector<display::VideoMode> catalogue{{19, 320, 200, display::depth8, 0x13, 0, 320}, {-1, 0, 0, 0, 0, 0, 0}};
+        std::vector<display::VideoMode> catalogue{{19, 320, 200, display::depth8, 0x13, 0, 320},
+                                                  {-1, 0, 0, 0, 0, 0, 0}};
         settings::resetState();
         settings::setSetupDefaults(false);
         settings::state.selectedRows[0] = 0;
@@ -140,7 +140,8 @@ TEST_F(EndToEnd, ModernOptionLetsThePngBeShown) {
     ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, grey.data(), 0, nullptr));
     std::vector<uint8_t> file(size);
     ASSERT_TRUE(png_image_write_to_memory(&image, file.data(), &size, 0, grey.data(), 0, nullptr));
-    std::ofstream(base_ / "c" / "pic.png", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(size));
+    std::ofstream(base_ / "c" / "pic.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), long(size));
     auto tones = [&] {
         std::ifstream in(base_ / "shots" / "tones.log");
         return std::string(std::istreambuf_iterator<char>(in), {});

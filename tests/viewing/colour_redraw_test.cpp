@@ -10,8 +10,7 @@ constexpr uint16_t kPgUp = 0x4900;
 
 // Screen line y of a shot, as bytes.
 std::vector<uint8_t> line(const Image& s, int y) {
-    return std::vector<uint8_t>(s.rgb.begin() + long(y) * s.width * 3,
-                                s.rgb.begin() + long(y + 1) * s.width * 3);
+    return std::vector<uint8_t>(s.rgb.begin() + long(y) * s.width * 3, s.rgb.begin() + long(y + 1) * s.width * 3);
 }
 
 class ColourRedraw : public InProcess {
@@ -32,8 +31,7 @@ TEST_F(ColourRedraw, PanAndPanBackKeepTheAdjustedColours) {
     // at once would differ), then Down and Up again.
     std::string keys;
     for (int i = 0; i < 8; ++i) keys += "PgUp ";
-    Outcome r = run("@shot=neutral " + keys + "@shot=adjusted Down @shot=down Up @shot=back Esc",
-                    {"pic.jpg", "+exit"});
+    Outcome r = run("@shot=neutral " + keys + "@shot=adjusted Down @shot=down Up @shot=back Esc", {"pic.jpg", "+exit"});
     ASSERT_EQ(r.code, 0) << r.out;
     Image neutral = shot("neutral"), adjusted = shot("adjusted"), down = shot("down"), back = shot("back");
     ASSERT_NE(neutral.rgb, adjusted.rgb);

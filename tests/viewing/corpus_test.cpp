@@ -15,8 +15,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/common/corpus_manifest.h"
 #include "platform/dos.h"
+#include "tests/common/corpus_manifest.h"
 #include "tests/viewing/in_process.h"
 
 namespace viewing_test {
@@ -81,7 +81,8 @@ Prediction predict(const Entry& e) {
     if (!contains(v, "OS/2 1.x (12-byte)") && !contains(v, "Windows (40-byte)")) return {Prediction::refused};
     if (!contains(v, " 8-bit ") && !contains(v, " 24-bit ")) return {Prediction::refused};
     if (contains(v, "planes=")) return {Prediction::refused};
-    if (contains(v, "RLE") || contains(v, "BITFIELDS") || contains(v, "JPEG") || contains(v, "PNG")) return {Prediction::refused};
+    if (contains(v, "RLE") || contains(v, "BITFIELDS") || contains(v, "JPEG") || contains(v, "PNG"))
+        return {Prediction::refused};
     // The reader applies an 8-bit file's colour map itself: every BMP arrives as full colour.
     return p;
 }
@@ -221,8 +222,10 @@ TEST_P(CorpusViewingModern, ShowsTodaysFilesAsTheirReference) {
     ASSERT_TRUE(readPnm(kCorpus + "/" + e.ref, ref)) << e.ref;
     const int tolerance = jpeg ? 4 : 0;
     int nx = std::min(ref.width, s.width), ny = std::min(ref.height, s.height);
-    int sx = ref.width <= s.width ? (s.width - ref.width) / 2 : 0, px = ref.width <= s.width ? 0 : ref.width / 2 - s.width / 2;
-    int sy = ref.height <= s.height ? (s.height - ref.height) / 2 : 0, py = ref.height <= s.height ? 0 : ref.height / 2 - s.height / 2;
+    int sx = ref.width <= s.width ? (s.width - ref.width) / 2 : 0,
+        px = ref.width <= s.width ? 0 : ref.width / 2 - s.width / 2;
+    int sy = ref.height <= s.height ? (s.height - ref.height) / 2 : 0,
+        py = ref.height <= s.height ? 0 : ref.height / 2 - s.height / 2;
     size_t bad = 0;
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x) {

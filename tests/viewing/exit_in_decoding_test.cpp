@@ -28,14 +28,9 @@ public:
         }
         if (++polls != target) return;
         switch (exit) {
-            case Exit::sigint:
-                m.signals().raise(pc::kSigInt);
-                break;
-            case Exit::sigterm:
-                m.signals().raise(pc::kSigTerm);
-                break;
-            case Exit::runLimit:
-                throw pc::ProgramExit{3};
+            case Exit::sigint: m.signals().raise(pc::kSigInt); break;
+            case Exit::sigterm: m.signals().raise(pc::kSigTerm); break;
+            case Exit::runLimit: throw pc::ProgramExit{3};
         }
     }
     void tone(pc::Machine&, uint32_t hz, uint32_t) override {
@@ -98,8 +93,7 @@ TEST_F(ExitInDecoding, QuantizedPicture) {
     put("pic.jpg", writeJpeg(gradient(200, 150), 90));
     for (bool twoPass : {true, false}) {
         SCOPED_TRACE(twoPass ? "two-pass" : "one-pass");
-        writeConfig({k640x480x8},
-                    [&](settings::ViewerSettings& v) { v.set(settings::twoPassQuantizer, twoPass); });
+        writeConfig({k640x480x8}, [&](settings::ViewerSettings& v) { v.set(settings::twoPassQuantizer, twoPass); });
         exitAtEveryPoll("pic.jpg");
     }
 }

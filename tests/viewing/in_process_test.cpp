@@ -1,11 +1,12 @@
 // Picture viewing driven in-process where the command line cannot show it: the video-mode menu
 // (command-line pictures are shown without it), the lock of a screen height, what leaving a picture
 // tells the caller, a colour JPEG in a 16-colour mode and the list file of the start directory.
+#include "tests/viewing/in_process.h"
+
 #include <set>
 
 #include "display/palette.h"
 #include "platform/dos.h"
-#include "tests/viewing/in_process.h"
 
 namespace viewing_test {
 namespace {
@@ -30,9 +31,8 @@ int colourOf(const pc::Screen& s, const std::string& what) {
 constexpr int kLightMagenta = 13, kLightRed = 12, kLightGrey = 7;
 
 TEST_F(InProcess, VideoModeMenuListsTheCandidatesShowsItsHelpAndChoosesTheHighlightedMode) {
-    writeConfig({k640x480x24, k800x600x24, k640x480x8}, [](settings::ViewerSettings& v) {
-        v.set(settings::previewMenu, true);
-    });
+    writeConfig({k640x480x24, k800x600x24, k640x480x8},
+                [](settings::ViewerSettings& v) { v.set(settings::previewMenu, true); });
     put("pic.ppm", tools::writePpm(gradient(100, 80)));
     const std::string description = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
     const std::string line = "pic.ppm " + description + "\r\n";
@@ -285,8 +285,8 @@ TEST_F(InProcess, TurnedPhotoIsShownTurnedInTheModeItsTurnedSizeNeeds) {
         }
     std::vector<uint8_t> jpeg = writeJpeg(p);
     // APP1: "Exif", little-endian TIFF header, one directory entry: orientation (0112h), SHORT, 1, 6.
-    const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                                       1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0,    34,   'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                                       1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,  0, 0, 0, 0, 0};
     jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
     put("turned.jpg", jpeg);
     boot();

@@ -29,7 +29,6 @@ TEST_F(Viewing, CommandLinePictureIsShownWithoutTheMenuAndExitIsZero) {
     expectPictureAt(s, p, (640 - 40) / 2, (480 - 30) / 2);
 }
 
-
 // DAC round trip of an 8-bit value in a palette mode: 6 bits kept, widened as the front-end does.
 int dac(int v) { return ((v >> 2) << 2) | (v >> 6); }
 int fiveBits(int v) { return ((v >> 3) << 3) | (v >> 5); }

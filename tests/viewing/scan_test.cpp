@@ -172,8 +172,7 @@ TEST_F(Scan, BrokenFilesMakeNoSoundAndWaitForNoKey) {
 
     filelist::scanDirectory();
 
-    EXPECT_TRUE(frontend_.tones.empty())
-        << frontend_.tones.size() << " tones, the first " << frontend_.tones[0];
+    EXPECT_TRUE(frontend_.tones.empty()) << frontend_.tones.size() << " tones, the first " << frontend_.tones[0];
     EXPECT_EQ(frontend_.waits, 0);
     ASSERT_EQ(filelist::state.entryCount, 9);
     for (const char* n : {"CUT.GIF", "BAD.GIF", "BAD.JPG", "EMPTY.JPG", "BAD.BMP", "BAD.TGA", "BAD.PPM"}) {

@@ -153,8 +153,8 @@ TEST_F(SlideShow, ContinuousShowGoesRoundUntilAKey) {
     frontend_.key = key('x');  // any key: the picture on the screen finishes, then the show ends
     frontend_.keyAt = [](const ShowFrontend& f) { return f.done.size() == 7; };
     viewer::runSlideShow();
-    EXPECT_EQ(shownNames(), (std::vector<std::string>{"A.GIF", "B.GIF", "C.GIF", "A.GIF", "B.GIF", "C.GIF",
-                                                      "A.GIF", "B.GIF"}));
+    EXPECT_EQ(shownNames(),
+              (std::vector<std::string>{"A.GIF", "B.GIF", "C.GIF", "A.GIF", "B.GIF", "C.GIF", "A.GIF", "B.GIF"}));
     EXPECT_EQ(frontend_.waits, 0);
     expectShowStateCleared(flags);
 }
@@ -184,9 +184,7 @@ TEST_F(SlideShow, AKeyDuringThePauseEndsTheShowAtOnce) {
         frontend_ = ShowFrontend();
         boot(30, true);
         frontend_.key = c.key;
-        frontend_.keyAt = [](const ShowFrontend& f) {
-            return f.done.size() == 1 && f.nowMs > f.done[0].ms + 2000;
-        };
+        frontend_.keyAt = [](const ShowFrontend& f) { return f.done.size() == 1 && f.nowMs > f.done[0].ms + 2000; };
         viewer::runSlideShow();
         EXPECT_EQ(frontend_.done.size(), c.shown);
         EXPECT_EQ(frontend_.modeSets.size(), c.shown);
@@ -281,11 +279,7 @@ TEST_F(SlideShowCommandLine, Forms) {
          0,
          3},
         {"pictures after a mask stay unattended", "", {"+initshow", "*.gif", "a.gif", "+exit"}, 0, 1},
-        {"addslide",
-         "Esc",
-         {"+initshow", "+addslide", "b.gif", "+addslide", "a.gif", "+slideshow", "+exit"},
-         0,
-         2},
+        {"addslide", "Esc", {"+initshow", "+addslide", "b.gif", "+addslide", "a.gif", "+slideshow", "+exit"}, 0, 2},
         {"slideshow without a list does nothing", "", {"+slideshow", "+exit"}, 0, 0},
         {"a continuous show ended by a key at a poll",
          "~Esc",

@@ -41,9 +41,10 @@ TEST_F(ViewKeys, PanStepFollowsTheMultiplierAndStopsAtTheEdges) {
         v.set(settings::shrinkEnabled, false);
     });
     // Centre 500, 480 rows visible: the first row is 260; one step is 480 / 16 = 30 rows.
-    Outcome r = run("@shot=start Down @shot=one F4 Down @shot=four Down @shot=eight "
-                    "Up Up Up Up Up Up Up Up Up @shot=top Up @shot=still F10 Down Down Down @shot=bottom Esc",
-                    {"tall.ppm", "+exit"});
+    Outcome r =
+        run("@shot=start Down @shot=one F4 Down @shot=four Down @shot=eight "
+            "Up Up Up Up Up Up Up Up Up @shot=top Up @shot=still F10 Down Down Down @shot=bottom Esc",
+            {"tall.ppm", "+exit"});
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(shownRow(shot("start")), 260);
     EXPECT_EQ(shownRow(shot("one")), 290);
@@ -141,7 +142,6 @@ TEST_F(ViewKeys, SavedColoursComeBackOnlyWithTheDefaultsFile) {
     }
 }
 
-
 // A medium-quality 4:2:0 JPEG in a 15-bit mode with a saved adjustment: the next time it is shown
 // the adjustment is on the screen from the start, exactly as the key had left it (one key: several
 // act on the screen one after another, which the saved values, applied at once, need not repeat).
@@ -168,9 +168,9 @@ TEST(LimitedAdd, ReachingTheLimitClearsRedrawInterruptible) {
     };
     constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00;
     const Case cases[] = {
-        {kPgUp, 62, 0, 63, 0, true},   {kPgUp, 63, 0, 64, 0, false}, {kPgUp, 64, 0, 64, 0, false},
+        {kPgUp, 62, 0, 63, 0, true},    {kPgUp, 63, 0, 64, 0, false}, {kPgUp, 64, 0, 64, 0, false},
         {kPgDn, -63, 0, -64, 0, false}, {kHome, 0, 60, 0, 64, false}, {kEnd, 0, -60, 0, -64, false},
-        {kHome, 0, 62, 0, 64, false},  {kEnd, 0, -56, 0, -60, true},
+        {kHome, 0, 62, 0, 64, false},   {kEnd, 0, -56, 0, -60, true},
     };
     for (const Case& c : cases) {
         auto& p = display::palette;

@@ -4,20 +4,21 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <cstdio>
-#include <jpeglib.h>  // after cstdio: it uses FILE and size_t without including them
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <array>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+// clang-format off
+#include <jpeglib.h>  // after cstdio: it uses FILE and size_t without including them
+// clang-format on
 
 #include "display/video_mode.h"
 #include "settings/config_file.h"
@@ -187,10 +188,11 @@ protected:
         ASSERT_TRUE(tools::saveFile((base_ / "c" / name).string(), bytes));
     }
 
-    Outcome run(const std::string& keys, const std::vector<std::string>& args, const std::string& adapter = "vesa:4096") {
+    Outcome run(const std::string& keys, const std::vector<std::string>& args,
+                const std::string& adapter = "vesa:4096") {
         std::vector<std::string> argv = {"--display=headless", "--adapter=" + adapter,
-                                         "--drive=C=" + (base_ / "c").string(),
-                                         "--shots=" + (base_ / "shots").string(), "--keys=" + keys};
+                                         "--drive=C=" + (base_ / "c").string(), "--shots=" + (base_ / "shots").string(),
+                                         "--keys=" + keys};
         argv.insert(argv.end(), args.begin(), args.end());
         return testrun::runProgram(GLIMT_VIEWER_PATH, argv, (base_ / "c").string());
     }

@@ -18,15 +18,11 @@ TEST(ScreenGeometry, DisplayAspectOfModes) {
         bool text;
         int aw, ah;
     } cases[] = {
-        {720, 400, true, 4, 3},     // 80x25 text, 9-dot cells
-        {640, 400, true, 4, 3},     // 80x50 text, 8-dot cells
-        {320, 200, false, 4, 3},    // stretched by the monitor
-        {640, 400, false, 4, 3},
-        {640, 350, false, 4, 3},
-        {640, 480, false, 640, 480},  // square pixels
-        {800, 600, false, 800, 600},
-        {1280, 1024, false, 1280, 1024},
-        {720, 512, false, 720, 512},
+        {720, 400, true, 4, 3},   // 80x25 text, 9-dot cells
+        {640, 400, true, 4, 3},   // 80x50 text, 8-dot cells
+        {320, 200, false, 4, 3},  // stretched by the monitor
+        {640, 400, false, 4, 3},     {640, 350, false, 4, 3},         {640, 480, false, 640, 480},  // square pixels
+        {800, 600, false, 800, 600}, {1280, 1024, false, 1280, 1024}, {720, 512, false, 720, 512},
     };
     for (const Case& c : cases) {
         Aspect a = displayAspect(c.w, c.h, c.text);

@@ -85,10 +85,12 @@ TEST(KeyMap, SdlEventsBecomeBiosWords) {
         {"Alt+Enter", {keyDown(SDLK_RETURN, KMOD_LALT)}, {{KeyAction::toggleFullScreen}}},
         {"PrintScreen", {keyDown(SDLK_PRINTSCREEN)}, {{KeyAction::printScreen}}},
         // Held keys repeat as further key-downs; each is a key.
-        {"repeat", {keyDown(SDLK_DOWN), keyDown(SDLK_DOWN), keyDown(SDLK_DOWN)},
+        {"repeat",
+         {keyDown(SDLK_DOWN), keyDown(SDLK_DOWN), keyDown(SDLK_DOWN)},
          {word(0x5000), word(0x5000), word(0x5000)}},
         // A swallowed text event belongs to its own key-down only.
-        {"keypad digit then a letter", {keyDown(SDLK_KP_4, KMOD_NUM), keyDown(SDLK_b), text("b")},
+        {"keypad digit then a letter",
+         {keyDown(SDLK_KP_4, KMOD_NUM), keyDown(SDLK_b), text("b")},
          {word(0x4B34), word(0x3062)}},
     };
     for (const Case& c : cases) {

@@ -61,8 +61,8 @@ void expectScaled(WindowView& v, const pc::Screen& s, Rect expected) {
     for (int dy = 0; dy < oh; ++dy)
         for (int dx = 0; dx < ow; ++dx) {
             const uint8_t* p = &out[(size_t(dy) * ow + dx) * 3];
-            bool inside = dx >= expected.x && dx < expected.x + expected.w && dy >= expected.y &&
-                          dy < expected.y + expected.h;
+            bool inside =
+                dx >= expected.x && dx < expected.x + expected.w && dy >= expected.y && dy < expected.y + expected.h;
             if (!inside) {
                 ASSERT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0) << "border at " << dx << "," << dy;
                 continue;
@@ -80,9 +80,9 @@ void expectScaled(WindowView& v, const pc::Screen& s, Rect expected) {
                     const uint8_t* q = &s.rgb[(size_t(sy) * s.width + sx) * 3];
                     found = p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
                 }
-            ASSERT_TRUE(found) << "window pixel " << dx << "," << dy << " is " << int(p[0]) << "," << int(p[1])
-                               << "," << int(p[2]) << ", not a screen pixel under it (" << x0 << ".." << x1
-                               << ", " << y0 << ".." << y1 << ")";
+            ASSERT_TRUE(found) << "window pixel " << dx << "," << dy << " is " << int(p[0]) << "," << int(p[1]) << ","
+                               << int(p[2]) << ", not a screen pixel under it (" << x0 << ".." << x1 << ", " << y0
+                               << ".." << y1 << ")";
             exact += (x0 == x1 && y0 == y1);
         }
     // Enough pixels had one candidate only that a misplaced picture could not pass (when enlarging;
