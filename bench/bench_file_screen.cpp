@@ -144,9 +144,8 @@ bool cellsPart() {
     auto machine = std::make_unique<pc::Machine>(cfg);
     machine->setFrontend(&keys);
     pc::Machine::install(machine.get());
-    settings::resetState();
-    filelist::resetState();
-    viewer::resetState();
+    // The whole program's reset, as programMain does, so the scan reads picture headers.
+    viewer::resetProgram();
     settings::state.currentPath = settings::state.startDirectory = "C:\\";
     if (settings::loadConfiguration(nullptr) == 0) {
         std::fprintf(stderr, "no configuration\n");
