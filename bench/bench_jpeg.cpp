@@ -23,10 +23,13 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "display/card_driver.h"
+#include "display/screen_writer.h"
 #include "sources/byte_input.h"
 #include "sources/colour_convert.h"
 #include "sources/jpeg_decoder.h"
 #include "sources/picture_pool.h"
+#include "sources/pool_row_store.h"
 
 namespace {
 
@@ -47,17 +50,21 @@ const Mode* mode = nullptr;
 bool keepRows = true;
 volatile uint8_t sink;
 
-void writeRow(int32_t, const uint8_t* p, uint8_t*) { sink = p[0]; }
+sources::PoolRowStore keptRows;
+void writeRow(int32_t, const uint8_t* p) { sink = p[0]; }
 void none(sources::DecodeSession&) {}
 void map(sources::DecodeSession&, int, sources::Colormap) {}
 void rows(sources::DecodeSession&, int, sources::RowSet& r) { sink = r.component[0][0][0]; }
 
 void select(sources::DecodeSession& s) {
-    sources::JpegDisplay& d = sources::jpegDisplay;
-    d = {};
-    d.depth = mode->depth;
-    d.highQuality = mode->highQuality;
-    d.writeRow = writeRow;
+    display::screenState.currentDepth = int16_t(mode->depth);
+    display::ScreenWriter& w = display::screenWriter;
+    w.keepRows = false;
+    w.keptRows = nullptr;
+    w.keptRowCounter = 0;
+    sources::jpegOutput = {};
+    sources::jpegOutput.highQuality = mode->highQuality;
+    sources::jpegOutput.writeRow = writeRow;
     if (mode->grey || s.sourceColorSpace == sources::ColorSpace::grey) s.outColorSpace = sources::ColorSpace::grey;
     s.quantize = mode->depth == sources::DisplayDepth::depth8 && !mode->grey;
     s.twoPass = mode->twoPass;
@@ -66,8 +73,9 @@ void select(sources::DecodeSession& s) {
     int bpp = s.quantize || mode->grey ? 1 : 3;
     // Rows are kept, as in the viewer when the picture is larger than the screen.
     if (keepRows) {
-        d.keepRows = true;
-        d.keptRows = s.services->requestImageArray(s, s.width * bpp, s.height, 1);
+        w.keepRows = true;
+        keptRows.attach(&s, s.services->requestImageArray(s, s.width * bpp, s.height, 1));
+        w.keptRows = &keptRows;
     }
 }
 

@@ -26,6 +26,8 @@
 // clang-format on
 #include <png.h>
 
+#include "display/card_driver.h"
+#include "display/screen_writer.h"
 #include "display/video_mode.h"
 #include "settings/config_file.h"
 #include "settings/le_stream.h"
@@ -35,6 +37,7 @@
 #include "sources/decode_session.h"
 #include "sources/jpeg_decoder.h"
 #include "sources/picture_pool.h"
+#include "sources/pool_row_store.h"
 
 namespace fs = std::filesystem;
 
@@ -191,7 +194,8 @@ double passStart = 0, firstPassDone = -1;
 volatile uint8_t sink;
 
 uint32_t pictureHeight = 0;
-void writeRow(int32_t row, const uint8_t* p, uint8_t*) {
+sources::PoolRowStore keptRows;
+void writeRow(int32_t row, const uint8_t* p) {
     sink = p[0];
     // The first scan's picture is complete with its last row.
     if (uint32_t(row) + 1 == pictureHeight && firstPassDone < 0) firstPassDone = now() - passStart;
@@ -200,13 +204,16 @@ void none(sources::DecodeSession&) {}
 void map(sources::DecodeSession&, int, sources::Colormap) {}
 void rows(sources::DecodeSession&, int, sources::RowSet&) {}
 void select(sources::DecodeSession& s) {
-    sources::JpegDisplay& d = sources::jpegDisplay;
-    d = {};
-    d.depth = sources::DisplayDepth::depth24;
-    d.highQuality = true;
-    d.writeRow = writeRow;
+    display::screenState.currentDepth = display::depth24;
+    display::ScreenWriter& w = display::screenWriter;
     // Fitted on the screen: no rows are kept.
-    d.keptRows = s.services->requestImageArray(s, s.width * 3, 1, 1);
+    w.keepRows = false;
+    keptRows.attach(&s, s.services->requestImageArray(s, s.width * 3, 1, 1));
+    w.keptRows = &keptRows;
+    w.keptRowCounter = 0;
+    sources::jpegOutput = {};
+    sources::jpegOutput.highQuality = true;
+    sources::jpegOutput.writeRow = writeRow;
 }
 
 // Best (first pass, whole decode) of `runs` decodes.

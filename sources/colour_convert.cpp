@@ -11,13 +11,14 @@
 #define GLIMT_VECTOR_CONVERT 1
 #endif
 
+#include "display/card_driver.h"
+#include "display/palette.h"
 #include "platform/vector_paths.h"
 #include "sources/picture_pool.h"
 
 namespace sources {
 
-JpegDisplay jpegDisplay;
-int32_t localKeptRowCounter = 0;
+JpegOutput jpegOutput;
 
 namespace {
 
@@ -33,7 +34,17 @@ struct ClampTable {
 const ClampTable clampTable;
 inline uint8_t clampSample(int v) { return clampTable.v[v + 256]; }
 
-int32_t& keptCounter() { return jpegDisplay.keptRowCounter ? *jpegDisplay.keptRowCounter : localKeptRowCounter; }
+// Where the conversion keeps its rows: the stored picture's array while an Exif-turned picture is
+// decoded, else the screen writer's kept rows.
+bool haveKeptRows() { return jpegOutput.storedRows || display::screenWriter.keptRows; }
+bool keepAllRows() { return jpegOutput.storedRows || display::screenWriter.keepRows; }
+int32_t& keptCounter() {
+    return jpegOutput.storedRows ? jpegOutput.storedCounter : display::screenWriter.keptRowCounter;
+}
+uint8_t* keptRow(DecodeSession& s, int32_t counter) {
+    if (jpegOutput.storedRows) return s.services->accessArrayRow(s, jpegOutput.storedRows, uint32_t(counter), true);
+    return display::screenWriter.keptRows->accessRow(uint32_t(counter), true);
+}
 
 enum Packing { pack15, pack16, pack24Bgr, pack24Rgb };
 
@@ -332,6 +343,15 @@ void packAny(const ColourTables& t, const YccRow& in, uint32_t width, uint8_t* o
 
 }  // namespace
 
+bool adjustWithPalette(uint8_t& high, uint8_t& middle, uint8_t& low) {
+    display::AdjustedColour a = display::adjustColour(low, middle, high);
+    if (!a.valid) return false;
+    low = uint8_t(a.c1);
+    middle = uint8_t(a.c2);
+    high = uint8_t(a.c3);
+    return true;
+}
+
 int16_t redFromCrEntry(int i) { return int16_t((45941 * (2 * i - 255) + 32768) >> 16); }
 int16_t blueFromCbEntry(int i) { return int16_t((58065 * (2 * i - 255) + 32768) >> 16); }
 int16_t greenFromChromaEntry(int i) { return int16_t((9018752 - 46802 * i) >> 16); }
@@ -349,7 +369,7 @@ ColourTables buildColourTables(DecodeSession& s) {
     return t;
 }
 
-ConversionChoice chooseConversion(DecodeSession& s, const JpegDisplay& display, int16_t samplingCode) {
+ConversionChoice chooseConversion(DecodeSession& s, int16_t samplingCode) {
     int n = s.componentCount;
     switch (s.sourceColorSpace) {
         case ColorSpace::grey:
@@ -376,8 +396,8 @@ ConversionChoice chooseConversion(DecodeSession& s, const JpegDisplay& display, 
         failWith(s, "Unsupported color conversion request");
     }
     if (s.outColorSpace == ColorSpace::rgb && src == ColorSpace::ycc) {
-        bool half = !display.highQuality && samplingCode == 3;
-        switch (display.depth) {
+        bool half = !jpegOutput.highQuality && samplingCode == 3;
+        switch (DisplayDepth(display::screenState.currentDepth)) {
             case DisplayDepth::depth15: c.variant = ConversionVariant::direct15; break;
             case DisplayDepth::depth16: c.variant = ConversionVariant::direct16; break;
             case DisplayDepth::depth24: c.variant = ConversionVariant::direct24; break;
@@ -387,7 +407,8 @@ ConversionChoice chooseConversion(DecodeSession& s, const JpegDisplay& display, 
                 break;
         }
         // The half-chroma forms never adjust: saved colours need the full form to be shown.
-        if (c.variant != ConversionVariant::palette && display.recordFound && display.recordAdjusts) half = false;
+        if (c.variant != ConversionVariant::palette && display::screenWriter.adjustRows && jpegOutput.recordAdjusts)
+            half = false;
         c.halfChroma = half;
         return c;
     }
@@ -444,27 +465,29 @@ void packDirectRow(const ColourTables& t, ConversionVariant variant, bool redFir
 
 void startRowOutput(DecodeSession& s, uint32_t rowBytes) {
     scratchRow = nullptr;
-    if (!jpegDisplay.keptRows) scratchRow = static_cast<uint8_t*>(s.services->allocSmall(s, rowBytes ? rowBytes : 1));
+    if (!haveKeptRows()) scratchRow = static_cast<uint8_t*>(s.services->allocSmall(s, rowBytes ? rowBytes : 1));
 }
+
+void startOutputPass() { keptCounter() = 0; }
 
 uint8_t* nextKeptRow(DecodeSession& s) {
     int32_t& counter = keptCounter();
-    if (!jpegDisplay.keptRows) return scratchRow;
-    if (!jpegDisplay.keepRows) counter = 0;  // row 0 is scratch space
-    uint8_t* row = s.services->accessArrayRow(s, jpegDisplay.keptRows, uint32_t(counter), true);
+    if (!haveKeptRows()) return scratchRow;
+    if (!keepAllRows()) counter = 0;  // row 0 is scratch space
+    uint8_t* row = keptRow(s, counter);
     ++counter;
     return row;
 }
 
 void finishRow(const uint8_t* row) {
-    if (jpegDisplay.writeRow) jpegDisplay.writeRow(globals.outputRow, row, jpegDisplay.Lbuffer);
+    if (!jpegOutput.storedRows && jpegOutput.writeRow) jpegOutput.writeRow(globals.outputRow, row);
     ++globals.outputRow;
 }
 
 void emitGreyRow(DecodeSession& s, const uint8_t* y, uint32_t width) {
-    if (jpegDisplay.keepRows && jpegDisplay.keptRows) {
+    if (keepAllRows() && haveKeptRows()) {
         int32_t& counter = keptCounter();
-        uint8_t* row = s.services->accessArrayRow(s, jpegDisplay.keptRows, uint32_t(counter), true);
+        uint8_t* row = keptRow(s, counter);
         std::memcpy(row, y, width);
         ++counter;
     }

@@ -3,12 +3,14 @@
 // refuse variant. Direct and grey rows go straight into the kept rows and the row writer; palette
 // rows are left for a quantizer.
 //
-// The conversion knows the screen only through `jpegDisplay`, which picture viewing fills in
-// selectOutput (the chosen depth, the kept rows, writeRow, Lbuffer, the colour adjustment).
+// The conversion reads the screen writer's record where it needs it (the mode's depth, the byte
+// order, the kept rows and their counter, whether saved colours are applied); `jpegOutput` holds
+// only what the JPEG side owns: its quality options and where the rows go.
 #pragma once
 
 #include <cstdint>
 
+#include "display/screen_writer.h"
 #include "sources/decode_session.h"
 
 namespace sources {
@@ -16,28 +18,26 @@ namespace sources {
 // Pixel depths as the mode table numbers them (4, 8, 15, 16, 24 bit).
 enum class DisplayDepth : int16_t { depth4 = 0, depth8 = 1, depth15 = 2, depth16 = 3, depth24 = 4 };
 
-// What the conversion needs from the screen side for the current picture.
-struct JpegDisplay {
-    DisplayDepth depth = DisplayDepth::depth24;
-    bool redFirst = false;     // 24-bit byte order R,G,B instead of B,G,R
-    bool highQuality = true;   // off: medium quality (chroma shortcuts)
-    bool recordFound = false;  // the picture's list-file record was found: adjust colours
-    // The record holds an adjustment: the direct variants take their full form (the half-chroma
-    // forms never adjust), so that the saved colours are shown.
+// The screen's colour adjustment (the saved view settings) applied to one triple.
+bool adjustWithPalette(uint8_t& high, uint8_t& middle, uint8_t& low);
+
+// The JPEG side of the current picture's output, set by picture viewing in selectOutput.
+struct JpegOutput {
+    bool highQuality = true;  // off: medium quality (chroma shortcuts)
+    // The picture's list-file record holds an adjustment: the direct variants take their full form
+    // (the half-chroma forms never adjust), so that the saved colours are shown.
     bool recordAdjusts = false;
-    bool keepRows = false;
-    ImageArray* keptRows = nullptr;     // none: the conversion uses a scratch row of its own
-    int32_t* keptRowCounter = nullptr;  // none: a counter of this module
-    uint8_t* Lbuffer = nullptr;
-    // Puts one packed (or grey) picture row on the screen.
-    void (*writeRow)(int32_t row, const uint8_t* pixels, uint8_t* Lbuffer) = nullptr;
+    // While an Exif-turned picture is decoded as stored, every row is kept here (counted by
+    // storedCounter) and none reaches the screen writer.
+    ImageArray* storedRows = nullptr;
+    int32_t storedCounter = 0;
+    // Puts one packed (or grey) picture row on the screen; none: rows are only kept.
+    void (*writeRow)(int32_t row, const uint8_t* pixels) = display::writeRow;
     // Adjusts one triple in place (red high, green middle, blue low); returns false when the
     // adjusted values fall outside 0..255, in which case the triple is left as it was.
-    bool (*adjustColour)(uint8_t& high, uint8_t& middle, uint8_t& low) = nullptr;
+    bool (*adjustColour)(uint8_t& high, uint8_t& middle, uint8_t& low) = adjustWithPalette;
 };
-extern JpegDisplay jpegDisplay;
-// Used when jpegDisplay.keptRowCounter is not set.
-extern int32_t localKeptRowCounter;
+extern JpegOutput jpegOutput;
 
 enum class ConversionVariant : int16_t { grey, direct15, direct16, direct24, palette, refuse };
 
@@ -46,10 +46,10 @@ struct ConversionChoice {
     bool halfChroma = false;  // medium quality, h2v2: chroma stays at half size
 };
 
-// Picks the variant for a picture: checks the component count against the colour space
-// ("Bogus JPEG colorspace", "Unsupported JPEG colorspace") and fails requests that cannot be
-// shown ("Unsupported color conversion request").
-ConversionChoice chooseConversion(DecodeSession& s, const JpegDisplay& display, int16_t samplingCode);
+// Picks the variant for a picture from the screen's depth and the JPEG options: checks the
+// component count against the colour space ("Bogus JPEG colorspace", "Unsupported JPEG colorspace") and fails requests
+// that cannot be shown ("Unsupported color conversion request").
+ConversionChoice chooseConversion(DecodeSession& s, int16_t samplingCode);
 
 // The tables, built from the picture pool when conversion starts.
 struct ColourTables {
@@ -84,8 +84,10 @@ void packDirectRow(const ColourTables& t, ConversionVariant variant, bool redFir
 
 // The row ends of the grey and direct variants: take the next kept row (row 0 as scratch without
 // keepRows), and after filling it, hand it to writeRow with outputRow.
-// startRowOutput readies a scratch row (from the pool) for when no kept rows were requested.
+// startRowOutput readies a scratch row (from the pool) for when no kept rows were requested;
+// startOutputPass counts the kept rows from the first again.
 void startRowOutput(DecodeSession& s, uint32_t rowBytes);
+void startOutputPass();
 uint8_t* nextKeptRow(DecodeSession& s);
 void finishRow(const uint8_t* row);
 // Grey: keeps a copy of the Y row when rows are kept, then writes the Y row itself.

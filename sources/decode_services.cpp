@@ -15,8 +15,7 @@ SourceGlobals globals;
 
 void resetState() {
     globals = {};
-    jpegDisplay = {};
-    localKeptRowCounter = 0;
+    jpegOutput = {};
     setJpegInputBufferSize(kJpegViewBufferBytes);
     pngChecksumsIgnored = false;
 }

@@ -127,7 +127,7 @@ struct SourceGlobals {
 };
 extern SourceGlobals globals;
 
-// Every record of this module as at start-up: the globals, the conversion's screen record, the
+// Every record of this module as at start-up: the globals, the conversion's JPEG output record, the
 // JPEG input buffer size and the PNG checksum switch.
 void resetState();
 

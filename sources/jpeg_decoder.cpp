@@ -525,8 +525,8 @@ struct Pipeline {
             case ConversionVariant::direct16:
             case ConversionVariant::direct24: {
                 uint8_t* out = nextKeptRow(*s);
-                packDirectRow(tables, choice.variant, jpegDisplay.redFirst, in, width, out,
-                              jpegDisplay.recordFound ? jpegDisplay.adjustColour : nullptr);
+                packDirectRow(tables, choice.variant, display::screenWriter.redFirst, in, width, out,
+                              display::screenWriter.adjustRows ? jpegOutput.adjustColour : nullptr);
                 finishRow(out);
                 break;
             }
@@ -692,7 +692,7 @@ void absorbInput(JpegDecoder& d, bool wholeFile) {
 void outputPass(JpegDecoder& d, Pipeline& p, bool scanlines, int maxH, int maxV) {
     if (!guardedStartOutput(&d, d.cinfo.input_scan_number)) raiseFailure(d);
     globals.outputRow = 0;
-    (jpegDisplay.keptRowCounter ? *jpegDisplay.keptRowCounter : localKeptRowCounter) = 0;
+    startOutputPass();
     if (scanlines)
         runScanlines(d, p);
     else
@@ -727,8 +727,8 @@ void decodeJpeg(DecodeSession& s) {
     JpegDecoder d;
     DecoderGuard guard{d};
     jpeg_decompress_struct& c = d.cinfo;
-    // Our own counter starts each picture at 0, as the screen writer's does.
-    localKeptRowCounter = 0;
+    // A picture that failed while turned leaves its stored array behind, freed with the pool.
+    jpegOutput.storedRows = nullptr;
 
     // Header: markers up to the first scan header.
     openDecoder(d, s, viewBufferBytes);
@@ -754,7 +754,7 @@ void decodeJpeg(DecodeSession& s) {
     // Adjust the request.
     bool grey = s.outColorSpace == ColorSpace::grey;
     if (grey || !(s.componentCount == 3 && s.sourceColorSpace == ColorSpace::ycc)) s.twoPass = 0;
-    ConversionChoice choice = chooseConversion(s, jpegDisplay, globals.samplingCode);
+    ConversionChoice choice = chooseConversion(s, globals.samplingCode);
     s.blockSmoothing = 0;
     if (c.arith_code && !d.modern) failWith(s, "Arithmetic coding not supported");
     bool quantizing = s.quantize && !grey && choice.variant == ConversionVariant::palette;
@@ -774,7 +774,7 @@ void decodeJpeg(DecodeSession& s) {
         if (h != maxH || v != maxV) allFull = false;
         if (!((h == maxH && v == maxV) || (h * 2 == maxH && v * 2 == maxV))) fancyWanted = false;
     }
-    bool useScanlines = grey || twoPass || allFull || (fancyWanted && jpegDisplay.highQuality);
+    bool useScanlines = grey || twoPass || allFull || (fancyWanted && jpegOutput.highQuality);
     // A progressive file cut short after some scans looks far better with libjpeg's smoothing of
     // the missing coefficients; a complete file is not changed by it.
     c.do_block_smoothing = d.modern && c.progressive_mode ? TRUE : FALSE;
@@ -797,7 +797,7 @@ void decodeJpeg(DecodeSession& s) {
         for (int i = 0; i < c.num_components; ++i) {
             int h = c.comp_info[i].h_samp_factor, v = c.comp_info[i].v_samp_factor;
             if (h * 2 == maxH && v == maxV) fancy = true;
-            if (h * 2 == maxH && v * 2 == maxV && jpegDisplay.highQuality) fancy = true;
+            if (h * 2 == maxH && v * 2 == maxV && jpegOutput.highQuality) fancy = true;
         }
         c.do_fancy_upsampling = fancy ? TRUE : FALSE;
         d.twoPass = true;
@@ -847,7 +847,7 @@ void decodeJpeg(DecodeSession& s) {
         for (int i = 0; i < 3; ++i) p.rgb[i] = static_cast<uint8_t*>(s.services->allocSmall(s, s.width + 1));
         p.indexRows = s.services->allocRows(s, s.width + 1, groupRows);
         p.indexSet.component[0] = p.indexSet.component[1] = p.indexSet.component[2] = p.indexRows;
-        p.oddRowChroma = !jpegDisplay.highQuality && !choice.halfChroma;
+        p.oddRowChroma = !jpegOutput.highQuality && !choice.halfChroma;
     }
 
     // libjpeg's first pass (all scans of a multi-scan file, the two-pass histogram) runs inside

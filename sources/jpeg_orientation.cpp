@@ -47,8 +47,6 @@ boolean readApp1(j_decompress_ptr c) noexcept {
 
 TurnedOutput* active = nullptr;
 
-void keepStoredRow(int32_t, const uint8_t*, uint8_t*) {}
-
 void keepIndexRows(DecodeSession& s, int count, RowSet& rows) {
     for (int i = 0; i < count; ++i) {
         uint8_t* row = s.services->accessArrayRow(s, active->stored, uint32_t(globals.outputRow), true);
@@ -78,21 +76,16 @@ void startTurning(DecodeSession& s, TurnedOutput& t, int orientation, uint32_t b
     t.stored = s.services->requestImageArray(s, s.width * bytesPerPixel, s.height, 1);
     s.services->realizeArrays(s, 0, 0, 0);
 
-    t.display = jpegDisplay;
     t.writeRows = s.ops->writeRows;
-    JpegDisplay& d = jpegDisplay;
-    d.keptRows = t.stored;
-    d.keepRows = true;
-    t.storedCounter = 0;
-    d.keptRowCounter = &t.storedCounter;
-    d.writeRow = keepStoredRow;
+    jpegOutput.storedRows = t.stored;
+    jpegOutput.storedCounter = 0;
     active = &t;
     if (indexRows) s.ops->writeRows = keepIndexRows;
 }
 
 void finishTurning(DecodeSession& s, TurnedOutput& t) {
     active = nullptr;
-    jpegDisplay = t.display;
+    jpegOutput.storedRows = nullptr;
     s.ops->writeRows = t.writeRows;
     const int o = t.orientation;
     const bool transposed = orientationTransposes(o);

@@ -25,9 +25,7 @@ struct TurnedOutput {
     bool indexRows = false;  // the rows are colormap indices handed on by writeRows
     bool grey = false;
     ImageArray* stored = nullptr;
-    JpegDisplay display;  // the real one, while the stored picture is decoded
     void (*writeRows)(DecodeSession&, int, RowSet&) = nullptr;
-    int32_t storedCounter = 0;
 };
 
 // After selectOutput (which saw the turned size): takes the stored size back into the session,

@@ -25,6 +25,7 @@
 #include "sources/colour_convert.h"
 #include "sources/jpeg_decoder.h"
 #include "sources/picture_pool.h"
+#include "sources/pool_row_store.h"
 #include "viewer/picture.h"
 #include "viewer/viewer.h"
 
@@ -53,24 +54,7 @@ Decoding& decoding() {
 }
 
 // The kept rows as the screen writer sees them: the picture pool's image array.
-class PoolRowStore final : public display::KeptRowStore {
-public:
-    void attach(DecodeSession* s, sources::ImageArray* a) {
-        s_ = s;
-        a_ = a;
-    }
-    uint32_t rowCount() const override { return a_ ? a_->rowCount : 0; }
-    uint32_t rowBytes() const override { return a_ ? a_->samplesPerRow : 0; }
-    uint8_t* accessRow(uint32_t row, bool writable) override {
-        if (!a_ || !s_ || row >= a_->rowCount) return nullptr;
-        return s_->services->accessArrayRow(*s_, a_, row, writable);
-    }
-
-private:
-    DecodeSession* s_ = nullptr;
-    sources::ImageArray* a_ = nullptr;
-};
-PoolRowStore keptRowStore;
+sources::PoolRowStore keptRowStore;
 
 bool isJpeg() { return sources::globals.sourceKind == SourceKind::jpeg; }
 const display::VideoMode& slotMode(int slot) { return vs().modeList[size_t(slot)]; }
@@ -95,18 +79,6 @@ void writeColourRowsOp(DecodeSession&, int n, sources::RowSet& rows) {
     display::writeColourRows(n, c, sources::globals.outputRow);
 }
 void writeNoRowsOp(DecodeSession&, int n, sources::RowSet&) { display::writeNoRows(n); }
-
-// The writer converts through its own line buffer, which computeViewGeometry may reallocate when a
-// view key changes the geometry; so no pointer into it is handed to the conversion.
-void jpegWriteRow(int32_t row, const uint8_t* pixels, uint8_t*) { display::writeRow(row, pixels); }
-bool jpegAdjust(uint8_t& high, uint8_t& middle, uint8_t& low) {
-    display::AdjustedColour a = display::adjustColour(low, middle, high);
-    if (!a.valid) return false;
-    low = uint8_t(a.c1);
-    middle = uint8_t(a.c2);
-    high = uint8_t(a.c3);
-    return true;
-}
 
 // ---- The video-mode menu --------------------------------------------------------------------------
 void showMenuHelp() {
@@ -341,7 +313,6 @@ void viewFile(const char* name) {
     // 11.
     keptRowStore.attach(nullptr, nullptr);
     display::screenWriter.keptRows = nullptr;
-    sources::jpegDisplay.keptRows = nullptr;
     d.session.input = nullptr;
     pc::fileClose(f);
 }
@@ -513,7 +484,7 @@ int chooseMode(DecodeSession& s) {
 
 // The decoder delivers what the mode's depth takes: colour indices from the quantizer in palette
 // modes (a JPEG in 16 colours is quantized from RGB), the settings' dithering, smoothing and
-// grey, and the conversion's choices (depth, quality, and whether saved colours must be shown).
+// grey, and the JPEG conversion's own options (quality, and whether saved colours must be shown).
 void setDecoderOptions(DecodeSession& s, int depth) {
     const bool jpeg = isJpeg();
     s.quantize = 0;
@@ -532,10 +503,8 @@ void setDecoderOptions(DecodeSession& s, int depth) {
         s.twoPass = vs().has(settings::twoPassQuantizer) ? 1 : 0;
         s.colorCount = 256;
     }
-    auto& j = sources::jpegDisplay;
-    j.depth = sources::DisplayDepth(depth);
+    auto& j = sources::jpegOutput;
     j.highQuality = vs().has(settings::highQuality);
-    j.recordFound = picture.listRecordFound != 0;
     const display::PaletteState& p = display::palette;
     j.recordAdjusts = p.offset1 || p.offset2 || p.offset3 || p.contrast || p.brightness;
 }
@@ -543,7 +512,7 @@ void setDecoderOptions(DecodeSession& s, int depth) {
 // The delivered rows reach the screen: the sink operations take over the picture's start, colour
 // map and end, the screen writer gets the mode's depth, its settings and the kept rows, and the
 // row operation (with a grey colour map where the picture brings none) matches the depth. The
-// JPEG conversion writes its rows itself, through jpegDisplay.
+// JPEG conversion writes its rows itself, reading the screen writer's record.
 void connectScreen(DecodeSession& s, int depth) {
     auto& g = display::viewGeometry;
     auto& w = display::screenWriter;
@@ -561,14 +530,6 @@ void connectScreen(DecodeSession& s, int depth) {
     keptRowStore.attach(&s, array);
     w.keptRows = &keptRowStore;
     w.keptRowCounter = 0;
-    auto& j = sources::jpegDisplay;
-    j.redFirst = w.redFirst;
-    j.keepRows = w.keepRows;
-    j.keptRows = array;
-    j.keptRowCounter = &w.keptRowCounter;
-    j.Lbuffer = nullptr;
-    j.writeRow = jpegWriteRow;
-    j.adjustColour = jpegAdjust;
     const bool jpeg = isJpeg();
     switch (depth) {
         case display::depth4:

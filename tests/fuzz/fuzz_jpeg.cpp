@@ -3,8 +3,11 @@
 // chosen by the input's length, under lowered limits.
 #include <cstring>
 
+#include "display/card_driver.h"
+#include "display/screen_writer.h"
 #include "sources/colour_convert.h"
 #include "sources/jpeg_decoder.h"
+#include "sources/pool_row_store.h"
 #include "tests/fuzz/fuzz_common.h"
 
 namespace {
@@ -12,29 +15,33 @@ namespace {
 int road = 0;
 uint8_t* rowSink = nullptr;
 
-void writeRowSink(int32_t row, const uint8_t* pixels, uint8_t*) {
+sources::PoolRowStore keptRows;
+
+void writeRowSink(int32_t row, const uint8_t* pixels) {
     // Touch the row so a stale pointer shows under the sanitizers.
     if (row < 0) __builtin_trap();
     rowSink[0] = pixels[0];
 }
 
 void select(sources::DecodeSession& s) {
-    sources::JpegDisplay& d = sources::jpegDisplay;
-    d = {};
-    d.writeRow = writeRowSink;
-    d.highQuality = road != 1;
-    d.depth = sources::DisplayDepth::depth24;
+    sources::jpegOutput = {};
+    sources::jpegOutput.writeRow = writeRowSink;
+    sources::jpegOutput.highQuality = road != 1;
+    display::screenState.currentDepth = display::depth24;
     s.quantize = 0;
     s.twoPass = 0;
     if (s.sourceColorSpace == sources::ColorSpace::grey || road == 4) s.outColorSpace = sources::ColorSpace::grey;
     if ((road == 2 || road == 3) && s.outColorSpace != sources::ColorSpace::grey) {
-        d.depth = sources::DisplayDepth::depth8;
+        display::screenState.currentDepth = display::depth8;
         s.quantize = 1;
         s.colorCount = 256;
         s.twoPass = road == 3;
     }
-    d.keepRows = false;
-    d.keptRows = s.services->requestImageArray(s, s.width * 3 + 1, 1, 1);
+    display::ScreenWriter& w = display::screenWriter;
+    w.keepRows = false;
+    keptRows.attach(&s, s.services->requestImageArray(s, s.width * 3 + 1, 1, 1));
+    w.keptRows = &keptRows;
+    w.keptRowCounter = 0;
 }
 
 void rows(sources::DecodeSession& s, int count, sources::RowSet& set) {

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "display/card_driver.h"
+#include "display/display_state.h"
+#include "display/screen_writer.h"
 #include "sources/colour_convert.h"
 #include "sources/picture_pool.h"
 #include "tests/common/vector_paths.h"
@@ -146,6 +149,9 @@ TEST_P(ConversionPathTest, HalfChromaEqualsNormalFormOnReplicatedChroma) {
 }
 
 TEST(ChooseConversion, VariantsAndRefusals) {
+    // The choice reads the screen's records and the JPEG options.
+    sources::resetState();
+    display::resetState();
     PicturePool pool;
     DecodeServices sv;
     initDecodeServices(sv, pool);
@@ -232,13 +238,12 @@ TEST(ChooseConversion, VariantsAndRefusals) {
         s.componentCount = c.components;
         s.outColorSpace = c.out;
         s.twoPass = c.twoPass;
-        JpegDisplay d;
-        d.depth = c.depth;
-        d.highQuality = c.highQuality;
+        display::screenState.currentDepth = int16_t(c.depth);
+        jpegOutput.highQuality = c.highQuality;
         ConversionChoice got;
         std::string failure;
         bool ok = runAtRecoveryPoint(
-            s, [&] { got = chooseConversion(s, d, c.samplingCode); }, &failure);
+            s, [&] { got = chooseConversion(s, c.samplingCode); }, &failure);
         if (c.failure) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(failure, c.failure);
@@ -253,6 +258,9 @@ TEST(ChooseConversion, VariantsAndRefusals) {
 // A list-file record that holds an adjustment takes the direct variants' full form, where the
 // adjustment is applied; palette variants never adjust and keep their half-chroma form.
 TEST(ChooseConversion, RecordWithAnAdjustmentTakesTheFullDirectForm) {
+    // The choice reads the screen's records and the JPEG options.
+    sources::resetState();
+    display::resetState();
     PicturePool pool;
     DecodeServices sv;
     initDecodeServices(sv, pool);
@@ -265,15 +273,14 @@ TEST(ChooseConversion, RecordWithAnAdjustmentTakesTheFullDirectForm) {
             s.componentCount = 3;
             s.outColorSpace = ColorSpace::rgb;
             s.twoPass = 0;
-            JpegDisplay d;
-            d.depth = depth;
-            d.highQuality = false;
-            d.recordFound = record > 0;
-            d.recordAdjusts = record == 2;
+            display::screenState.currentDepth = int16_t(depth);
+            display::screenWriter.adjustRows = record > 0;
+            jpegOutput.highQuality = false;
+            jpegOutput.recordAdjusts = record == 2;
             ConversionChoice got;
             std::string failure;
             ASSERT_TRUE(runAtRecoveryPoint(
-                s, [&] { got = chooseConversion(s, d, 3); }, &failure))
+                s, [&] { got = chooseConversion(s, 3); }, &failure))
                 << failure;
             EXPECT_EQ(got.halfChroma, record < 2 || depth == DisplayDepth::depth8) << int(depth) << " " << record;
         }

@@ -8,7 +8,11 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "display/card_driver.h"
+#include "display/display_state.h"
+#include "display/screen_writer.h"
 #include "sources/jpeg_decoder.h"
+#include "sources/pool_row_store.h"
 
 namespace jpegtest {
 
@@ -100,6 +104,7 @@ namespace {
 Harness* current = nullptr;
 Result* result = nullptr;
 sources::DecodeSession* session = nullptr;
+sources::PoolRowStore keptRows;
 
 int bppFor(const sources::DecodeSession& s, const Request& r) {
     if (s.outColorSpace == sources::ColorSpace::grey) return 1;
@@ -111,12 +116,12 @@ int bppFor(const sources::DecodeSession& s, const Request& r) {
     }
 }
 
-void captureRow(int32_t row, const uint8_t* pixels, uint8_t*) {
+void captureRow(int32_t row, const uint8_t* pixels) {
     if (row < 0 || uint32_t(row) >= result->height) throw std::runtime_error("row outside the picture");
     std::memcpy(result->pixels.data() + size_t(row) * result->width * result->bytesPerPixel, pixels,
                 size_t(result->width) * result->bytesPerPixel);
     ++result->rowWrites[size_t(row)];
-    int32_t counter = sources::localKeptRowCounter;
+    int32_t counter = display::screenWriter.keptRowCounter;
     if (counter > result->keptRowCounterMax) result->keptRowCounterMax = counter;
 }
 
@@ -141,17 +146,21 @@ void selectOutput(sources::DecodeSession& s) {
     result->pixels.assign(size_t(s.width) * s.height * result->bytesPerPixel, 0);
     result->rowWrites.assign(s.height, 0);
 
-    sources::JpegDisplay& d = sources::jpegDisplay;
-    d = {};
-    d.depth = r.depth;
-    d.redFirst = r.redFirst;
-    d.highQuality = r.highQuality;
-    d.recordFound = r.recordFound;
-    d.adjustColour = r.adjust;
-    d.keepRows = r.keepRows;
-    d.keptRows =
-        s.services->requestImageArray(s, s.width * uint32_t(result->bytesPerPixel), r.keepRows ? s.height : 1, 1);
-    d.writeRow = captureRow;
+    // The screen writer's record as picture viewing leaves it; the rows are caught on their way
+    // to the screen.
+    display::screenState.currentDepth = int16_t(r.depth);
+    display::ScreenWriter& w = display::screenWriter;
+    w.redFirst = r.redFirst;
+    w.adjustRows = r.recordFound;
+    w.keepRows = r.keepRows;
+    keptRows.attach(
+        &s, s.services->requestImageArray(s, s.width * uint32_t(result->bytesPerPixel), r.keepRows ? s.height : 1, 1));
+    w.keptRows = &keptRows;
+    w.keptRowCounter = 0;
+    sources::JpegOutput& j = sources::jpegOutput;
+    j.highQuality = r.highQuality;
+    j.adjustColour = r.adjust;
+    j.writeRow = captureRow;
 }
 
 void startPicture(sources::DecodeSession&) { result->events.push_back("start"); }
@@ -168,17 +177,16 @@ void writeRows(sources::DecodeSession& s, int count, sources::RowSet& rows) {
     result->events.push_back("rows " + std::to_string(count));
     // Index rows: the sink places them itself; grey and direct rows arrive through writeRow.
     if (!s.quantize || s.outColorSpace == sources::ColorSpace::grey) return;
-    for (int i = 0; i < count; ++i) captureRow(sources::globals.outputRow++, rows.component[0][i], nullptr);
+    for (int i = 0; i < count; ++i) captureRow(sources::globals.outputRow++, rows.component[0][i]);
 }
 
 void endPicture(sources::DecodeSession& s) {
     result->events.push_back("end");
-    const sources::JpegDisplay& d = sources::jpegDisplay;
     bool direct = !s.quantize || s.outColorSpace == sources::ColorSpace::grey;
-    if (d.keepRows && direct) {
+    if (display::screenWriter.keepRows && direct) {
         size_t rowBytes = size_t(s.width) * result->bytesPerPixel;
         for (uint32_t y = 0; y < s.height; ++y) {
-            uint8_t* kept = s.services->accessArrayRow(s, d.keptRows, y, false);
+            uint8_t* kept = keptRows.accessRow(y, false);
             if (std::memcmp(kept, result->pixels.data() + y * rowBytes, rowBytes) != 0)
                 result->keptMatchesWritten = false;
         }
@@ -215,6 +223,7 @@ Result Harness::run(const std::vector<uint8_t>& file) {
     session = &s;
     sources::setDecodingDefaults(s);
     sources::resetState();
+    display::resetState();
     r.ok = sources::runAtRecoveryPoint(
         s,
         [&] {
@@ -223,6 +232,9 @@ Result Harness::run(const std::vector<uint8_t>& file) {
         },
         &r.failure);
     r.warningCount = services.warningCount;
+    // The pool goes with this run.
+    keptRows.attach(nullptr, nullptr);
+    display::screenWriter.keptRows = nullptr;
     current = nullptr;
     result = nullptr;
     return r;
