@@ -13,7 +13,6 @@ void (*videoBios)(pc::Regs&) = pc::int10;
 
 namespace {
 
-constexpr uint16_t kWindowSegment = 0xA000;
 constexpr uint16_t kRomSegment = 0xC000;
 constexpr uint16_t kAtiPortWord = 0x0010;
 
