@@ -265,13 +265,8 @@ namespace viewing_test {
 namespace {
 
 // A photo taken with the camera turned: stored 300 x 500, its Exif block says "turn 90 degrees
-// clockwise". With today's files on it is a 500 x 300 picture: it fits 640 x 480, shown turned;
-// without them it is the stored 300 x 500, which needs 800 x 600.
-TEST_F(InProcess, TurnedPhotoIsShownTurnedInTheModeItsTurnedSizeNeeds) {
-    writeConfig({k640x480x24, k800x600x24}, [](settings::ViewerSettings& v) {
-        v.set(settings::shrinkEnabled, false);
-        v.twiddle = 0;
-    });
+// clockwise".
+std::vector<uint8_t> turnedPhoto() {
     tools::RgbPicture p;
     p.width = 300;
     p.height = 500;
@@ -288,7 +283,17 @@ TEST_F(InProcess, TurnedPhotoIsShownTurnedInTheModeItsTurnedSizeNeeds) {
     const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0,    34,   'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
                                        1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,  0, 0, 0, 0, 0};
     jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-    put("turned.jpg", jpeg);
+    return jpeg;
+}
+
+// With today's files on it is a 500 x 300 picture: it fits 640 x 480, shown turned; without them
+// it is the stored 300 x 500, which needs 800 x 600.
+TEST_F(InProcess, TurnedPhotoIsShownTurnedInTheModeItsTurnedSizeNeeds) {
+    writeConfig({k640x480x24, k800x600x24}, [](settings::ViewerSettings& v) {
+        v.set(settings::shrinkEnabled, false);
+        v.twiddle = 0;
+    });
+    put("turned.jpg", turnedPhoto());
     boot();
 
     view("turned.jpg");
@@ -311,6 +316,63 @@ TEST_F(InProcess, TurnedPhotoIsShownTurnedInTheModeItsTurnedSizeNeeds) {
         EXPECT_NEAR(px[0], q.red, 12) << q.x << "," << q.y;
         EXPECT_NEAR(px[1], q.green, 12) << q.x << "," << q.y;
     }
+}
+
+// Types N at one poll of the first picture (the user leaving it while it is decoded), Esc at
+// every wait, and keeps the screen of each wait.
+class NextAtPoll : public pc::Frontend {
+public:
+    void present(pc::Machine&) override {}
+    void pumpInput(pc::Machine& m, bool programWaits) override {
+        if (programWaits) {
+            screens.push_back(m.scanOut());
+            m.bda().pushKey(kEsc);
+        } else if (++polls == target) {
+            m.bda().pushKey(key('n'));
+        }
+    }
+    void tone(pc::Machine&, uint32_t, uint32_t) override {}
+    void finish(pc::Machine&, int) override {}
+
+    int target = 0, polls = 0;
+    std::vector<pc::Screen> screens;
+};
+
+// A turned photo left at any point of its decoding leaves nothing of its turning behind: the next
+// JPEG is shown whole.
+TEST_F(InProcess, TurnedPhotoLeftWhileDecodedLeavesTheNextJpegWhole) {
+    writeConfig({k640x480x24, k800x600x24}, [](settings::ViewerSettings& v) {
+        v.set(settings::shrinkEnabled, false);
+        v.twiddle = 0;
+    });
+    put("turned.jpg", turnedPhoto());
+    tools::RgbPicture plain;
+    plain.width = plain.height = 40;
+    plain.rgb.assign(size_t(plain.width) * plain.height * 3, 200);
+    put("plain.jpg", writeJpeg(plain));
+    boot();
+    pc::setEnvironmentEntry("GLIMT_MODERN", "on");
+    NextAtPoll keys;
+    machine_->setFrontend(&keys);
+    int left = 0;
+    for (int target = 1; target < 400; ++target) {
+        keys = NextAtPoll{};
+        keys.target = target;
+        sources::globals.viewDirection = 0;
+        viewer::viewFile("turned.jpg");
+        if (keys.polls < target) break;  // the N came after the last poll: the photo was shown
+        ++left;
+        keys.target = 0;
+        keys.screens.clear();
+        sources::globals.viewDirection = 0;
+        viewer::viewFile("plain.jpg");
+        ASSERT_FALSE(keys.screens.empty()) << "N at poll " << target;
+        const pc::Screen& s = keys.screens.back();
+        ASSERT_EQ(s.depthBits, 24) << "N at poll " << target;
+        const uint8_t* px = &s.rgb[(size_t(s.height / 2) * s.width + s.width / 2) * 3];
+        ASSERT_NEAR(px[0], 200, 4) << "N at poll " << target;
+    }
+    EXPECT_GT(left, 2);
 }
 
 }  // namespace
