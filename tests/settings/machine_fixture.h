@@ -16,6 +16,7 @@
 #include "platform/bda.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "tests/common/files.h"
 
 namespace fs = std::filesystem;
 
@@ -61,10 +62,7 @@ protected:
     static void write(const fs::path& p, const std::string& text) {
         write(p, std::vector<uint8_t>(text.begin(), text.end()));
     }
-    static std::vector<uint8_t> read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::vector<uint8_t> read(const fs::path& p) { return testfiles::readBytes(p); }
     // The 80 x 25 text screen as lines without trailing blanks, joined by "\n".
     static std::string screenText() {
         std::string out;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/config_file.h"
+#include "tests/common/files.h"
 #include "tests/common/run_program.h"
 
 namespace fs = std::filesystem;
@@ -142,10 +143,7 @@ TEST_F(EndToEnd, ModernOptionLetsThePngBeShown) {
     ASSERT_TRUE(png_image_write_to_memory(&image, file.data(), &size, 0, grey.data(), 0, nullptr));
     std::ofstream(base_ / "c" / "pic.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), long(size));
-    auto tones = [&] {
-        std::ifstream in(base_ / "shots" / "tones.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    auto tones = [&] { return testfiles::readText(base_ / "shots" / "tones.log"); };
     for (const char* modern : {"--modern=off", "--modern=on"}) {
         SCOPED_TRACE(modern);
         fs::remove(base_ / "shots" / "tones.log");

@@ -22,6 +22,7 @@
 
 #include "display/video_mode.h"
 #include "settings/config_file.h"
+#include "tests/common/files.h"
 #include "tests/common/run_program.h"
 #include "tools/picture_writers.h"
 
@@ -202,18 +203,9 @@ protected:
         EXPECT_TRUE(readPng(base_ / "shots" / (name + ".png"), img)) << name;
         return img;
     }
-    std::string text(const std::string& name) {
-        std::ifstream in(base_ / "shots" / (name + ".txt"));
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-    std::string tones() {
-        std::ifstream in(base_ / "shots" / "tones.log");
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-    std::vector<uint8_t> fileBytes(const std::string& name) {
-        std::ifstream in(base_ / "c" / name, std::ios::binary);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-    }
+    std::string text(const std::string& name) { return testfiles::readText(base_ / "shots" / (name + ".txt")); }
+    std::string tones() { return testfiles::readText(base_ / "shots" / "tones.log"); }
+    std::vector<uint8_t> fileBytes(const std::string& name) { return testfiles::readBytes(base_ / "c" / name); }
     static bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
     fs::path base_;
