@@ -27,6 +27,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "bench/bench_common.h"
 #include "display/card_driver.h"
 #include "display/screen_writer.h"
 #include "filelist/file_list.h"
@@ -80,15 +81,6 @@ void writeConfig(const fs::path& file, int16_t maxFiles, bool fileInfo) {
         .write(reinterpret_cast<const char*>(sink.bytes.data()), std::streamsize(sink.bytes.size()));
 }
 
-fs::path makeTempDir(const char* tag) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string("glimt-bench-") + tag + "-XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return tmpl;
-}
-
 // ---- 1. Cells per key -----------------------------------------------------------------------------
 struct Step {
     const char* what;
@@ -116,7 +108,7 @@ public:
 };
 
 bool cellsPart() {
-    const fs::path dir = makeTempDir("cells");
+    const fs::path dir = bench::makeTempDir("cells");
     for (int i = 0; i < 2000; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "F%04d.GIF", i);
@@ -240,41 +232,17 @@ std::vector<uint8_t> gif(int w, int h) {
     return tools::writeGif(w, h, indices, palette);
 }
 
-struct RunResult {
-    int code = -1;
-    long peakKB = 0;
-    double seconds = 0;
-};
-
-RunResult runGlimt(const fs::path& dir, const std::string& keys) {
-    RunResult r;
-    const std::vector<std::string> args = {GLIMT_VIEWER_PATH, "--display=headless", "--drive=C=" + dir.string(),
-                                           "--shots=" + dir.string(), "--keys=" + keys};
-    struct timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    clock_gettime(CLOCK_MONOTONIC, &t1);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peakKB = usage.ru_maxrss;
-    r.seconds = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
-    return r;
+bench::ChildCosts runGlimt(const fs::path& dir, const std::string& keys) {
+    bench::Child how;
+    how.directory = dir.string();
+    how.showErrors = true;
+    return bench::runChild({GLIMT_VIEWER_PATH, "--display=headless", "--drive=C=" + dir.string(),
+                            "--shots=" + dir.string(), "--keys=" + keys},
+                           how);
 }
 
 bool memoryPart(int pictures) {
-    const fs::path dir = makeTempDir("memory");
+    const fs::path dir = bench::makeTempDir("memory");
     const fs::path made = dir / "made";
     fs::create_directories(made);
     constexpr int w = 6000, h = 4000;  // 24 megapixels
@@ -297,18 +265,19 @@ bool memoryPart(int pictures) {
         for (int i = 1; i < n; ++i) k += " N";
         return k + " Esc Esc";  // Esc leaves the last picture, then the list
     };
-    const RunResult two = runGlimt(dir, keysFor(2));
-    const RunResult all = runGlimt(dir, keysFor(pictures));
+    const bench::ChildCosts two = runGlimt(dir, keysFor(2));
+    const bench::ChildCosts all = runGlimt(dir, keysFor(pictures));
     if (getenv("GLIMT_BENCH_KEEP"))
         std::printf("  pictures kept in %s\n", dir.c_str());
     else
         fs::remove_all(dir);
 
     const double ratio = two.peakKB > 0 ? double(all.peakKB) / double(two.peakKB) : 0;
-    std::printf("  after 2 pictures:   peak %7ld KB  (%.1f s, exit %d)\n", two.peakKB, two.seconds, two.code);
-    std::printf("  after %d pictures: peak %7ld KB  (%.1f s, exit %d)\n", pictures, all.peakKB, all.seconds, all.code);
+    std::printf("  after 2 pictures:   peak %7ld KB  (%.1f s, exit %d)\n", two.peakKB, two.wallSeconds, two.exitCode);
+    std::printf("  after %d pictures: peak %7ld KB  (%.1f s, exit %d)\n", pictures, all.peakKB, all.wallSeconds,
+                all.exitCode);
     std::printf("  ratio %.3f (limit 1.10)\n", ratio);
-    const bool ok = two.code == 1 && all.code == 1 && ratio > 0 && ratio <= 1.10;
+    const bool ok = two.exitCode == 1 && all.exitCode == 1 && ratio > 0 && ratio <= 1.10;
     std::printf("  %s\n", ok ? "PASS" : "FAIL");
     return ok;
 }

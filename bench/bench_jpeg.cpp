@@ -7,10 +7,6 @@
 // --mode N runs only the Nth mode of the table below (0-based) and --ours-only skips djpeg, for
 // running one decode under a profiler; --file F times that file alone; --no-keep hands rows to
 // the screen only, without keeping them (shows what keeping the rows of a large picture costs).
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +19,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "bench/bench_common.h"
 #include "sources/byte_input.h"
 #include "sources/colour_convert.h"
 #include "sources/jpeg_decoder.h"
@@ -71,17 +68,7 @@ void select(sources::DecodeSession& s) {
     }
 }
 
-// Processor time (user + system) rather than wall time: the machine is shared, and other loads
-// stretch wall time without changing the work done. System time counts the page faults of
-// fresh memory, which both sides pay.
-double seconds(const rusage& u) {
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-double now() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u);
-}
+// Processor time: system time counts the page faults of fresh memory, which both sides pay.
 constexpr int kRuns = 5;
 
 // Best of kRuns: seconds, or a negative number with the failure printed.
@@ -107,7 +94,7 @@ double timeOurs(const std::vector<uint8_t>& file) {
         sources::setDecodingDefaults(s);
         sources::globals = {};
         std::string failure;
-        double t0 = now();
+        double t0 = bench::cpuNow();
         bool ok = sources::runAtRecoveryPoint(
             s,
             [&] {
@@ -115,7 +102,7 @@ double timeOurs(const std::vector<uint8_t>& file) {
                 sources::decodeJpeg(s);
             },
             &failure);
-        double t = now() - t0;
+        double t = bench::cpuNow() - t0;
         if (!ok) {
             std::printf("    ours refused: %s\n", failure.c_str());
             return -1;
@@ -123,12 +110,6 @@ double timeOurs(const std::vector<uint8_t>& file) {
         if (t < best) best = t;
     }
     return best;
-}
-
-std::string djpegPath() {
-    for (const char* p : {"/usr/bin/djpeg", "/usr/local/bin/djpeg"})
-        if (std::filesystem::exists(p)) return p;
-    return "";
 }
 
 // djpeg's processor time, taken from its own resource usage (no shell in between).
@@ -143,18 +124,13 @@ double timeDjpeg(const std::string& djpeg, const std::string& path, const char* 
     }
     for (const char* w : {"-outfile", "/dev/null"}) words.push_back(w);
     words.push_back(path);
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    bench::Child how;
+    how.showErrors = true;
     double best = 1e9;
     for (int i = 0; i < kRuns; ++i) {
-        pid_t pid;
-        if (posix_spawn(&pid, djpeg.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-        int status = 0;
-        rusage u;
-        if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-        double t = seconds(u);
-        if (t < best) best = t;
+        bench::ChildCosts c = bench::runChild(words, how);
+        if (c.exitCode != 0) return -1;
+        if (c.seconds < best) best = c.seconds;
     }
     return best;
 }
@@ -215,7 +191,7 @@ int main(int argc, char** argv) {
         else
             corpus = a;
     }
-    std::string djpeg = oursOnly ? "" : djpegPath();
+    std::string djpeg = oursOnly ? "" : bench::findProgram("djpeg");
     if (djpeg.empty() && !oursOnly)
         std::printf("djpeg not found (Debian package libjpeg-turbo-progs): only our times are shown\n");
 
@@ -237,8 +213,7 @@ int main(int argc, char** argv) {
     }
 
     for (const std::string& path : paths) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+        std::vector<uint8_t> file = bench::readFile(path);
         std::printf("%s (%zu bytes)\n", path.c_str(), file.size());
         for (const Mode& m : modes) {
             if (onlyMode >= 0 && &m != &modes[onlyMode]) continue;

@@ -7,10 +7,6 @@
 // Prints each figure and the ratios. bench/run_modern builds what it needs and runs this.
 //
 //   bench_modern GLIMT [--runs N] [--keep DIR]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +22,7 @@
 // clang-format on
 #include <png.h>
 
+#include "bench/bench_common.h"
 #include "display/video_mode.h"
 #include "settings/config_file.h"
 #include "settings/le_stream.h"
@@ -43,52 +40,26 @@ namespace {
 constexpr uint32_t kWidth = 6000, kHeight = 4000;
 int runs = 3;
 
-// Processor time (user + system) of a rusage: the machine is shared, so wall time says less.
-double seconds(const rusage& u) {
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-double now() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u);
-}
-
 struct ProcessFigures {
     double seconds = -1;
     long peakKB = 0;
 };
 
 // Best time and peak memory of `runs` runs of a program with standard output to /dev/null (no shell).
-ProcessFigures runProcess(const std::vector<std::string>& words, const std::vector<std::string>& env = {}) {
-    std::vector<char*> argv;
-    std::vector<std::string> w = words;
-    for (auto& s : w) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> e;
-    for (char** p = environ; p && *p; ++p) e.push_back(*p);
-    for (const auto& s : env) e.push_back(s);
-    std::vector<char*> envp;
-    for (auto& s : e) envp.push_back(s.data());
-    envp.push_back(nullptr);
+ProcessFigures runProcess(const std::vector<std::string>& words) {
+    bench::Child how;
+    how.showErrors = true;
     ProcessFigures f;
     f.seconds = 1e9;
     for (int i = 0; i < runs; ++i) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) return {};
-        int status = 0;
-        rusage u;
-        if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status)) return {};
-        if (WEXITSTATUS(status) != 0) {
-            std::printf("    %s ended with exit code %d\n", words[0].c_str(), WEXITSTATUS(status));
+        bench::ChildCosts c = bench::runChild(words, how);
+        if (c.exitCode < 0) return {};
+        if (c.exitCode != 0) {
+            std::printf("    %s ended with exit code %d\n", words[0].c_str(), c.exitCode);
             return {};
         }
-        f.seconds = std::min(f.seconds, seconds(u));
-        f.peakKB = std::max(f.peakKB, long(u.ru_maxrss));
+        f.seconds = std::min(f.seconds, c.seconds);
+        f.peakKB = std::max(f.peakKB, c.peakKB);
     }
     return f;
 }
@@ -194,7 +165,7 @@ uint32_t pictureHeight = 0;
 void writeRow(int32_t row, const uint8_t* p, uint8_t*) {
     sink = p[0];
     // The first scan's picture is complete with its last row.
-    if (uint32_t(row) + 1 == pictureHeight && firstPassDone < 0) firstPassDone = now() - passStart;
+    if (uint32_t(row) + 1 == pictureHeight && firstPassDone < 0) firstPassDone = bench::cpuNow() - passStart;
 }
 void none(sources::DecodeSession&) {}
 void map(sources::DecodeSession&, int, sources::Colormap) {}
@@ -235,7 +206,7 @@ bool timeFirstPass(const std::vector<uint8_t>& file, double& first, double& whol
         firstPassDone = -1;
         pictureHeight = kHeight;
         std::string failure;
-        passStart = now();
+        passStart = bench::cpuNow();
         bool ok = sources::runAtRecoveryPoint(
             s,
             [&] {
@@ -243,7 +214,7 @@ bool timeFirstPass(const std::vector<uint8_t>& file, double& first, double& whol
                 sources::decodeJpeg(s);
             },
             &failure);
-        double t = now() - passStart;
+        double t = bench::cpuNow() - passStart;
         if (!ok || firstPassDone < 0) {
             std::printf("    in-process decode: %s\n", ok ? "no first pass seen" : failure.c_str());
             return false;
@@ -252,14 +223,6 @@ bool timeFirstPass(const std::vector<uint8_t>& file, double& first, double& whol
         whole = std::min(whole, t);
     }
     return true;
-}
-
-std::string findProgram(const char* name) {
-    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
-        std::string p = std::string(dir) + name;
-        if (fs::exists(p)) return p;
-    }
-    return "";
 }
 
 void printPair(const char* what, const ProcessFigures& ours, const char* peer, const ProcessFigures& theirs,
@@ -322,21 +285,20 @@ int main(int argc, char** argv) {
                            "+config", "C:\\GLIMT.CFG", std::string("C:\\") + name, "+exit"});
     };
 
-    std::string djpeg = findProgram("djpeg");
+    std::string djpeg = bench::findProgram("djpeg");
     ProcessFigures ours = glimtShows("PROG.JPG");
     ProcessFigures theirs = djpeg.empty() ? ProcessFigures{} : runProcess({djpeg, "-outfile", "/dev/null", jpeg});
     if (djpeg.empty()) std::printf("  djpeg not found (Debian package libjpeg-turbo-progs)\n");
     printPair("progressive JPEG, 1024x768 16M", ours, "djpeg", theirs, 1.15, 1.2);
 
-    std::string pngtopam = findProgram("pngtopam");
+    std::string pngtopam = bench::findProgram("pngtopam");
     ProcessFigures oursPng = glimtShows("PIC.PNG");
     ProcessFigures theirsPng = pngtopam.empty() ? ProcessFigures{} : runProcess({pngtopam, png});
     if (pngtopam.empty()) std::printf("  pngtopam not found (Debian package netpbm)\n");
     printPair("PNG, 1024x768 16M", oursPng, "pngtopam", theirsPng, 1.2, 0);
 
     // Last: decoding in this process raises its own peak, which would count in its children's.
-    std::ifstream in(jpeg, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> file = bench::readFile(jpeg);
     double first = 0, whole = 0;
     if (timeFirstPass(file, first, whole)) {
         std::printf("  %-34s first scan on the screen after %.3f s of a %.3f s decode (in this process)\n", "", first,

@@ -12,10 +12,6 @@
 //
 // Processor time (user + system) of the child processes, best of R runs: the machine is shared,
 // and other loads stretch wall time without changing the work done.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +26,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "bench/bench_common.h"
 #include "display/video_mode.h"
 #include "settings/config_file.h"
 #include "settings/settings.h"
@@ -38,52 +35,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Usage {
-    double seconds = -1;
-    long long writtenBytes = -1;  // bytes the process wrote through write calls (/proc/PID/io wchar)
-    int exitCode = -1;
-};
+using Usage = bench::ChildCosts;
 
-double seconds(const rusage& u) {
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-long long writtenBytes(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string key;
-    long long value;
-    while (io >> key >> value)
-        if (key == "wchar:") return value;
-    return -1;
-}
-
-// Runs a program with this environment and standard output and error to /dev/null.
+// Runs a program with this environment only and standard output and error to /dev/null.
 Usage run(const std::vector<std::string>& words, const std::vector<std::string>& environment) {
-    std::vector<char*> argv, envp;
-    for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Usage u;
-    pid_t pid;
-    int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return u;
-    // Wait without reaping first, so the finished child's I/O counters can still be read.
-    siginfo_t info;
-    std::memset(&info, 0, sizeof info);
-    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) == 0) u.writtenBytes = writtenBytes(pid);
-    int status = 0;
-    rusage r;
-    if (wait4(pid, &status, 0, &r) != pid) return u;
-    u.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    u.seconds = seconds(r);
-    return u;
+    bench::Child how;
+    how.environment = environment;
+    how.onlyThisEnvironment = true;
+    return bench::runChild(words, how);
 }
 
 std::vector<uint8_t> photoLike(uint32_t w, uint32_t h, uint32_t seed) {
@@ -145,12 +104,6 @@ bool writeConfig(const fs::path& path) {
     return bool(f);
 }
 
-std::string djpegPath() {
-    for (const char* p : {"/usr/bin/djpeg", "/usr/local/bin/djpeg"})
-        if (fs::exists(p)) return p;
-    return "";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,13 +125,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::string djpeg = djpegPath();
+    const std::string djpeg = bench::findProgram("djpeg");
     if (djpeg.empty())
         std::printf("djpeg not found (Debian package libjpeg-turbo-progs): only glimt's times are shown\n");
 
-    std::string tmpl = (fs::temp_directory_path() / "glimt-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 1;
-    const fs::path base = tmpl, drive = base / "c", shots = base / "shots";
+    const fs::path base = bench::makeTempDir("viewing"), drive = base / "c", shots = base / "shots";
     fs::create_directories(drive);
     fs::create_directories(shots);
     if (!writeConfig(drive / "glimt.cfg")) return 1;
