@@ -20,10 +20,7 @@
 // clang-format on
 
 #include "bench/bench_common.h"
-#include "sources/byte_input.h"
-#include "sources/colour_convert.h"
-#include "sources/jpeg_decoder.h"
-#include "sources/picture_pool.h"
+#include "bench/jpeg_in_memory.h"
 
 namespace {
 
@@ -45,8 +42,6 @@ bool keepRows = true;
 volatile uint8_t sink;
 
 void writeRow(int32_t, const uint8_t* p, uint8_t*) { sink = p[0]; }
-void none(sources::DecodeSession&) {}
-void map(sources::DecodeSession&, int, sources::Colormap) {}
 void rows(sources::DecodeSession&, int, sources::RowSet& r) { sink = r.component[0][0][0]; }
 
 void select(sources::DecodeSession& s) {
@@ -75,35 +70,9 @@ constexpr int kRuns = 5;
 double timeOurs(const std::vector<uint8_t>& file) {
     double best = 1e9;
     for (int i = 0; i < kRuns; ++i) {
-        sources::DecodeLimits limits;
-        limits.memoryBytes = 4000000000ull;
-        sources::PicturePool pool(limits);
-        sources::DecodeServices sv;
-        sources::initDecodeServices(sv, pool);
-        sources::DecodeOps ops;
-        ops.selectOutput = select;
-        ops.startPicture = none;
-        ops.endPicture = none;
-        ops.setColormap = map;
-        ops.writeRows = rows;
-        sources::MemoryInput in(file.data(), file.size());
-        sources::DecodeSession s;
-        s.ops = &ops;
-        s.services = &sv;
-        s.input = &in;
-        sources::setDecodingDefaults(s);
-        sources::globals = {};
         std::string failure;
-        double t0 = bench::cpuNow();
-        bool ok = sources::runAtRecoveryPoint(
-            s,
-            [&] {
-                sources::sourceKindOf(s);
-                sources::decodeJpeg(s);
-            },
-            &failure);
-        double t = bench::cpuNow() - t0;
-        if (!ok) {
+        double t = bench::decodeJpegInMemory(file, {select, rows}, failure);
+        if (t < 0) {
             std::printf("    ours refused: %s\n", failure.c_str());
             return -1;
         }

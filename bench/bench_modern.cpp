@@ -23,15 +23,11 @@
 #include <png.h>
 
 #include "bench/bench_common.h"
+#include "bench/jpeg_in_memory.h"
 #include "display/video_mode.h"
 #include "settings/config_file.h"
 #include "settings/le_stream.h"
 #include "settings/settings.h"
-#include "sources/byte_input.h"
-#include "sources/colour_convert.h"
-#include "sources/decode_session.h"
-#include "sources/jpeg_decoder.h"
-#include "sources/picture_pool.h"
 
 namespace fs = std::filesystem;
 
@@ -167,8 +163,6 @@ void writeRow(int32_t row, const uint8_t* p, uint8_t*) {
     // The first scan's picture is complete with its last row.
     if (uint32_t(row) + 1 == pictureHeight && firstPassDone < 0) firstPassDone = bench::cpuNow() - passStart;
 }
-void none(sources::DecodeSession&) {}
-void map(sources::DecodeSession&, int, sources::Colormap) {}
 void rows(sources::DecodeSession&, int, sources::RowSet&) {}
 void select(sources::DecodeSession& s) {
     sources::JpegDisplay& d = sources::jpegDisplay;
@@ -185,36 +179,11 @@ bool timeFirstPass(const std::vector<uint8_t>& file, double& first, double& whol
     first = whole = 1e9;
     setenv("GLIMT_MODERN", "on", 1);
     for (int i = 0; i < runs; ++i) {
-        sources::DecodeLimits limits;
-        limits.memoryBytes = 4000000000ull;
-        sources::PicturePool pool(limits);
-        sources::DecodeServices sv;
-        sources::initDecodeServices(sv, pool);
-        sources::DecodeOps ops;
-        ops.selectOutput = select;
-        ops.startPicture = none;
-        ops.endPicture = none;
-        ops.setColormap = map;
-        ops.writeRows = rows;
-        sources::MemoryInput in(file.data(), file.size());
-        sources::DecodeSession s;
-        s.ops = &ops;
-        s.services = &sv;
-        s.input = &in;
-        sources::setDecodingDefaults(s);
-        sources::globals = {};
         firstPassDone = -1;
         pictureHeight = kHeight;
         std::string failure;
-        passStart = bench::cpuNow();
-        bool ok = sources::runAtRecoveryPoint(
-            s,
-            [&] {
-                sources::sourceKindOf(s);
-                sources::decodeJpeg(s);
-            },
-            &failure);
-        double t = bench::cpuNow() - passStart;
+        double t = bench::decodeJpegInMemory(file, {select, rows}, failure, &passStart);
+        bool ok = t >= 0;
         if (!ok || firstPassDone < 0) {
             std::printf("    in-process decode: %s\n", ok ? "no first pass seen" : failure.c_str());
             return false;
