@@ -42,6 +42,17 @@ inline std::vector<uint8_t> readFile(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Ends the bench when the file cannot be written.
+inline void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f) ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
 // The program's path in the usual places, then on PATH; "" when it is not installed.
 inline std::string findProgram(const char* name) {
     std::string dirs = "/usr/bin:/usr/local/bin:/bin";

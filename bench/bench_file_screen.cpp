@@ -23,11 +23,8 @@
 #include <string>
 #include <vector>
 
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
 #include "bench/bench_common.h"
+#include "bench/synthetic_jpeg.h"
 #include "display/card_driver.h"
 #include "display/screen_writer.h"
 #include "filelist/file_list.h"
@@ -186,37 +183,16 @@ bool cellsPart() {
 
 // ---- 2. Memory over a viewing run ---------------------------------------------------------------
 std::vector<uint8_t> jpeg(int w, int h, int quality, bool fullChroma) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        const unsigned y = c.next_scanline;
+    bench::JpegShape shape;
+    shape.quality = quality;
+    shape.fullChroma = fullChroma;
+    return bench::encodeJpeg(uint32_t(w), uint32_t(h), shape, [&](uint32_t y, std::vector<uint8_t>& row) {
         for (int x = 0; x < w; ++x) {
             row[size_t(x) * 3] = uint8_t(x * 255 / w);
             row[size_t(x) * 3 + 1] = uint8_t(y * 255 / unsigned(h));
             row[size_t(x) * 3 + 2] = uint8_t(((x / 64) ^ (y / 64)) * 37);
         }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    free(out);
-    return bytes;
+    });
 }
 
 std::vector<uint8_t> gif(int w, int h) {

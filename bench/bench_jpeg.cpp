@@ -15,12 +15,9 @@
 #include <string>
 #include <vector>
 
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
 #include "bench/bench_common.h"
 #include "bench/jpeg_in_memory.h"
+#include "bench/synthetic_jpeg.h"
 
 namespace {
 
@@ -105,37 +102,8 @@ double timeDjpeg(const std::string& djpeg, const std::string& path, const char* 
 }
 
 std::vector<uint8_t> synthetic(uint32_t w, uint32_t h) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 3);
-    while (c.next_scanline < h) {
-        uint32_t y = c.next_scanline;
-        for (uint32_t x = 0; x < w; ++x) {
-            // Smooth gradients with some texture, like a photograph's mix.
-            row[x * 3] = uint8_t((x * 255 / w + ((x * y) >> 7)) & 255);
-            row[x * 3 + 1] = uint8_t(y * 255 / h);
-            row[x * 3 + 2] = uint8_t(((x ^ y) >> 3) & 255);
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> v(out, out + size);
-    std::free(out);
-    return v;
+    return bench::encodeJpeg(w, h, {},
+                             [&](uint32_t y, std::vector<uint8_t>& row) { bench::photoRow(y, w, h, 0, row); });
 }
 
 }  // namespace
@@ -176,8 +144,7 @@ int main(int argc, char** argv) {
     // The synthetic picture goes to a temporary file so djpeg can read it.
     std::string tmp = (std::filesystem::temp_directory_path() / "glimt_bench_24mp.jpg").string();
     if (onlyFile.empty()) {
-        auto v = synthetic(6000, 4000);
-        std::ofstream(tmp, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), long(v.size()));
+        bench::writeFile(tmp, synthetic(6000, 4000));
         paths.push_back(tmp);
     }
 

@@ -7,6 +7,7 @@
 // Prints each figure and the ratios. bench/run_modern builds what it needs and runs this.
 //
 //   bench_modern GLIMT [--runs N] [--keep DIR]
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,13 +18,9 @@
 #include <string>
 #include <vector>
 
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-#include <png.h>
-
 #include "bench/bench_common.h"
 #include "bench/jpeg_in_memory.h"
+#include "bench/synthetic_jpeg.h"
 #include "display/video_mode.h"
 #include "settings/config_file.h"
 #include "settings/le_stream.h"
@@ -60,39 +57,13 @@ ProcessFigures runProcess(const std::vector<std::string>& words) {
     return f;
 }
 
-// A photograph-like 24 MP picture: smooth gradients with some texture.
-void pictureRow(uint32_t y, std::vector<uint8_t>& row) {
-    for (uint32_t x = 0; x < kWidth; ++x) {
-        row[x * 3] = uint8_t((x * 255 / kWidth + ((x * y) >> 7)) & 255);
-        row[x * 3 + 1] = uint8_t(y * 255 / kHeight);
-        row[x * 3 + 2] = uint8_t(((x ^ y) >> 3) & 255);
-    }
-}
+// A photograph-like 24 MP picture.
+void pictureRow(uint32_t y, std::vector<uint8_t>& row) { bench::photoRow(y, kWidth, kHeight, 0, row); }
 
 void writeProgressiveJpeg(const std::string& path) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_stdio_dest(&c, f);
-    c.image_width = kWidth;
-    c.image_height = kHeight;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(kWidth) * 3);
-    while (c.next_scanline < kHeight) {
-        pictureRow(c.next_scanline, row);
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    bench::JpegShape shape;
+    shape.progressive = true;
+    bench::writeFile(path, bench::encodeJpeg(kWidth, kHeight, shape, pictureRow));
 }
 
 void writePng(const std::string& path) {

@@ -155,15 +155,6 @@ std::vector<uint8_t> makePpm(int w, int h) {
     return b;
 }
 
-void writeFile(const std::string& path, const std::vector<uint8_t>& b) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(b.data(), 1, b.size(), f) != b.size()) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-    std::fclose(f);
-}
-
 void ignore(DecodeSession&) {}
 void ignoreMap(DecodeSession&, int, Colormap) {}
 unsigned checksum = 0;
@@ -245,9 +236,9 @@ int main(int argc, char** argv) {
     }
     const int w = 3000, h = 2000;
     std::string gif = dir + "/large.gif", bmp = dir + "/large.bmp", ppm = dir + "/large.ppm";
-    writeFile(gif, makeGif(w, h));
-    writeFile(bmp, makeBmp(w, h));
-    writeFile(ppm, makePpm(w, h));
+    bench::writeFile(gif, makeGif(w, h));
+    bench::writeFile(bmp, makeBmp(w, h));
+    bench::writeFile(ppm, makePpm(w, h));
     std::printf("pictures %dx%d (%.1f megapixels) in %s\n", w, h, w * h / 1e6, dir.c_str());
 
     DecodeLimits limits;  // defaults, whatever the environment says

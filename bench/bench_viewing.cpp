@@ -22,11 +22,8 @@
 #include <string>
 #include <vector>
 
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
 #include "bench/bench_common.h"
+#include "bench/synthetic_jpeg.h"
 #include "display/video_mode.h"
 #include "settings/config_file.h"
 #include "settings/settings.h"
@@ -45,38 +42,10 @@ Usage run(const std::vector<std::string>& words, const std::vector<std::string>&
     return bench::runChild(words, how);
 }
 
+// Baseline, 4:2:0; each picture its own.
 std::vector<uint8_t> photoLike(uint32_t w, uint32_t h, uint32_t seed) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);  // baseline, 4:2:0
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 3);
-    while (c.next_scanline < h) {
-        uint32_t y = c.next_scanline;
-        for (uint32_t x = 0; x < w; ++x) {
-            // Smooth gradients with some texture, like a photograph's mix; each picture its own.
-            row[x * 3] = uint8_t((x * 255 / w + ((x * y) >> 7) + seed * 17) & 255);
-            row[x * 3 + 1] = uint8_t(y * 255 / h + seed * 5);
-            row[x * 3 + 2] = uint8_t((((x + seed * 31) ^ y) >> 3) & 255);
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> v(out, out + size);
-    std::free(out);
-    return v;
+    return bench::encodeJpeg(w, h, {},
+                             [&](uint32_t y, std::vector<uint8_t>& row) { bench::photoRow(y, w, h, seed, row); });
 }
 
 bool writeConfig(const fs::path& path) {
@@ -135,9 +104,8 @@ int main(int argc, char** argv) {
     if (!writeConfig(drive / "glimt.cfg")) return 1;
     std::vector<std::string> names;
     for (int i = 0; i < pictures; ++i) {
-        std::vector<uint8_t> v = photoLike(width, height, uint32_t(i));
         std::string name = "p" + std::to_string(i) + ".jpg";
-        std::ofstream(drive / name, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), long(v.size()));
+        bench::writeFile(drive / name, photoLike(width, height, uint32_t(i)));
         names.push_back(name);
     }
 
