@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -118,8 +119,10 @@ inline tools::RgbPicture gradient(int w, int h) {
     return p;
 }
 
-// A baseline colour JPEG of the picture, through libjpeg (4:2:0).
-inline std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p, int quality = 95) {
+// A baseline colour JPEG of the picture, through libjpeg (4:2:0), with `app1Bytes` of APP1 data (in
+// segments of at most 65533 bytes) between the JFIF header and the frame header, as camera files
+// carry Exif and XMP.
+inline std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p, int quality = 95, size_t app1Bytes = 0) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -134,6 +137,12 @@ inline std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p, int quality = 
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
     jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> segment(app1Bytes ? 65533 : 0, 'x');
+    for (size_t left = app1Bytes; left > 0;) {
+        size_t n = std::min(left, segment.size());
+        jpeg_write_marker(&c, JPEG_APP0 + 1, segment.data(), unsigned(n));
+        left -= n;
+    }
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(&p.rgb[size_t(c.next_scanline) * p.width * 3]);
         jpeg_write_scanlines(&c, &row, 1);
