@@ -80,14 +80,8 @@ public:
     int waits = 0;
 };
 
-class Scan : public Viewing {
+class Scan : public OnMachine {
 protected:
-    void TearDown() override {
-        pc::Machine::install(nullptr);
-        machine_.reset();
-        viewer::resetProgram();
-        Viewing::TearDown();
-    }
     void boot() {
         writeConfig({k640x480x8, k640x480x24}, [](settings::ViewerSettings& v) {
             v.set(settings::beep, true);
@@ -99,15 +93,7 @@ protected:
             v.sortKey = filelist::byName;
             v.set(settings::ascending, true);
         });
-        pc::MachineConfig cfg;
-        cfg.virtualClock = true;
-        cfg.drives = "C=" + (base_ / "c").string();
-        machine_ = std::make_unique<pc::Machine>(cfg);
-        machine_->setFrontend(&frontend_);
-        pc::Machine::install(machine_.get());
-        viewer::resetProgram();
-        settings::state.currentPath = settings::state.startDirectory = "C:\\";
-        ASSERT_EQ(settings::loadConfiguration(nullptr), settings::kConfigStandard);
+        startMachine({}, frontend_);
     }
     const filelist::FileEntry* entry(const char* name) {
         for (int i = 0; i < filelist::state.entryCount; ++i)
@@ -116,7 +102,6 @@ protected:
     }
 
     Recorder frontend_;
-    std::unique_ptr<pc::Machine> machine_;
 };
 
 TEST_F(Scan, BrokenFilesMakeNoSoundAndWaitForNoKey) {
