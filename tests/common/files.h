@@ -1,6 +1,9 @@
-// Whole files read into memory: the bytes a program wrote, a screen dump or log as text, and the
-// binary PPM/PGM reference decodes the corpus keeps beside its pictures.
+// Files for tests: a directory of the test's own, whole files read into memory (the bytes a program
+// wrote, a screen dump or log as text), and the binary PPM/PGM reference decodes the corpus keeps
+// beside its pictures.
 #pragma once
+
+#include <stdlib.h>
 
 #include <cctype>
 #include <cstdint>
@@ -11,6 +14,14 @@
 #include <vector>
 
 namespace testfiles {
+
+// A new directory below the system's temporary directory, named `prefix` and a unique ending, as
+// its real path; empty when it cannot be made.
+inline std::filesystem::path makeTempDir(const std::string& prefix) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(tmpl.data())) return {};
+    return std::filesystem::canonical(tmpl);
+}
 
 // Empty when the file cannot be read.
 inline std::vector<uint8_t> readBytes(const std::filesystem::path& path) {

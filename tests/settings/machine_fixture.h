@@ -35,9 +35,8 @@ public:
 class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "glimt-e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base_ = fs::canonical(tmpl);
+        base_ = testfiles::makeTempDir("glimt-e");
+        ASSERT_FALSE(base_.empty());
         root_ = base_ / "c";
         fs::create_directory(root_);
     }

@@ -88,9 +88,8 @@ bool readPng(const fs::path& path, Png& img) {
 class SetupEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "cardprep-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base_ = fs::canonical(tmpl);
+        base_ = testfiles::makeTempDir("cardprep-e2e");
+        ASSERT_FALSE(base_.empty());
         for (const char* d : {"prog", "c", "shots"}) fs::create_directories(base_ / d);
         // cardprep writes a new glimt.cfg beside itself and glimt finds cardprep beside itself,
         // so both live in one programs' directory of the test's own.

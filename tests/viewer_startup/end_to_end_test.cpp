@@ -25,9 +25,8 @@ using testrun::Outcome;
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "glimt-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base_ = fs::canonical(tmpl);
+        base_ = testfiles::makeTempDir("glimt-e2e");
+        ASSERT_FALSE(base_.empty());
         fs::create_directories(base_ / "prog");
         fs::create_directories(base_ / "c");
         fs::create_directories(base_ / "shots");

@@ -157,9 +157,8 @@ inline std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p, int quality = 
 class Viewing : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "glimt-view-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base_ = fs::canonical(tmpl);
+        base_ = testfiles::makeTempDir("glimt-view");
+        ASSERT_FALSE(base_.empty());
         fs::create_directories(base_ / "c");
         fs::create_directories(base_ / "shots");
     }
