@@ -1,6 +1,6 @@
 // Files for tests: a directory of the test's own, whole files read into memory (the bytes a program
-// wrote, a screen dump or log as text), and the binary PPM/PGM reference decodes the corpus keeps
-// beside its pictures.
+// wrote, a screen dump or log as text), the binary PPM/PGM reference decodes the corpus keeps
+// beside its pictures, and the host's count of this process's reads.
 #pragma once
 
 #include <stdlib.h>
@@ -55,6 +55,16 @@ inline bool readReference(const std::filesystem::path& path, uint32_t& w, uint32
     for (size_t i = 0; i < count; ++i)
         for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = grey ? f[pos + i] : f[pos + i * 3 + c];
     return true;
+}
+
+// This process's read system calls so far, as the host counts them; -1 when it does not say.
+inline long hostReadCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value = -1;
+    while (io >> key >> value)
+        if (key == "syscr:") return value;
+    return -1;
 }
 
 }  // namespace testfiles
