@@ -25,6 +25,7 @@
 
 #include "bench/bench_common.h"
 #include "bench/synthetic_jpeg.h"
+#include "bench/viewer_config.h"
 #include "display/card_driver.h"
 #include "display/screen_writer.h"
 #include "filelist/file_list.h"
@@ -43,39 +44,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-display::VideoMode vesa(int w, int h, int depth, int mode, int bytesPerLine) {
-    return {display::vesa, int16_t(w), int16_t(h), int16_t(depth), 0x4F02, int16_t(mode), int16_t(bytesPerLine)};
-}
-
 void writeConfig(const fs::path& file, int16_t maxFiles, bool fileInfo) {
-    std::vector<display::VideoMode> catalogue = {vesa(640, 480, display::depth8, 0x101, 640),
-                                                 vesa(1024, 768, display::depth8, 0x105, 1024),
-                                                 vesa(640, 480, display::depth24, 0x112, 2048),
-                                                 vesa(1024, 768, display::depth24, 0x118, 3072),
-                                                 {-1, 0, 0, 0, 0, 0, 0}};
-    settings::resetState();
-    settings::setSetupDefaults(false);
-    auto& v = settings::state.vs;
-    v.textMode = 3;
-    v.textColumns = 80;
-    v.textRows = 25;
-    v.maxFiles = maxFiles;
-    v.set(settings::previewMenu, false);
-    v.set(settings::beep, false);
-    v.set(settings::showFileSize, false);
-    v.set(settings::fileInfo, fileInfo);
-    v.set(settings::descriptions, false);
-    v.set(settings::showDrives, false);
-    v.set(settings::dirTree, false);
-    v.sortKey = 1;
-    v.set(settings::ascending, true);
-    settings::state.selectedRows.fill(-1);
-    for (size_t i = 0; i + 1 < catalogue.size(); ++i) settings::state.selectedRows[i] = int16_t(i);
-    settings::MemorySink sink;
-    settings::LeWriter out(sink);
-    settings::writeConfiguration(out, catalogue);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(sink.bytes.data()), std::streamsize(sink.bytes.size()));
+    using bench::vesaMode;
+    bench::writeViewerConfig(
+        file,
+        {vesaMode(640, 480, display::depth8, 0x101, 640), vesaMode(1024, 768, display::depth8, 0x105, 1024),
+         vesaMode(640, 480, display::depth24, 0x112, 2048), vesaMode(1024, 768, display::depth24, 0x118, 3072)},
+        [&](settings::ViewerSettings& v) {
+            v.maxFiles = maxFiles;
+            v.set(settings::showFileSize, false);
+            v.set(settings::fileInfo, fileInfo);
+            v.set(settings::descriptions, false);
+            v.set(settings::showDrives, false);
+            v.set(settings::dirTree, false);
+            v.sortKey = 1;
+            v.set(settings::ascending, true);
+        });
 }
 
 // ---- 1. Cells per key -----------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "bench/bench_common.h"
 #include "bench/jpeg_in_memory.h"
 #include "bench/synthetic_jpeg.h"
+#include "bench/viewer_config.h"
 #include "display/video_mode.h"
 #include "settings/config_file.h"
 #include "settings/le_stream.h"
@@ -87,40 +88,22 @@ void writePng(const std::string& path) {
 // glimt.cfg: VESA modes up to 1024 x 768 in 256, 64k and 16M colours; shrinking on, panning off,
 // no menu: the picture is shown fitted at once.
 bool writeConfig(const std::string& path) {
-    using display::VideoMode;
-    auto vesa = [](int w, int h, int depth, int mode, int bytesPerLine) {
-        return VideoMode{display::vesa, int16_t(w),    int16_t(h),           int16_t(depth),
-                         0x4F02,        int16_t(mode), int16_t(bytesPerLine)};
-    };
-    std::vector<VideoMode> catalogue = {
-        vesa(640, 480, display::depth8, 0x101, 640),
-        vesa(1024, 768, display::depth8, 0x105, 1024),
-        vesa(640, 480, display::depth16, 0x111, 1280),
-        vesa(1024, 768, display::depth16, 0x117, 2048),
-        vesa(640, 480, display::depth24, 0x112, 2048),
-        vesa(1024, 768, display::depth24, 0x118, 3072),
-        {-1, 0, 0, 0, 0, 0, 0},
-    };
-    settings::resetState();
-    settings::setSetupDefaults(false);
-    settings::ViewerSettings& v = settings::state.vs;
-    v.textMode = 3;
-    v.textColumns = 80;
-    v.textRows = 25;
-    v.set(settings::previewMenu, false);
-    v.set(settings::shrinkEnabled, true);
-    v.set(settings::panning, false);
-    v.set(settings::panAlways, false);
-    v.set(settings::useBuffer, false);
-    v.set(settings::beep, false);
-    settings::state.selectedRows.fill(-1);
-    for (size_t i = 0; i + 1 < catalogue.size(); ++i) settings::state.selectedRows[i] = int16_t(i);
-    settings::MemorySink sink;
-    settings::LeWriter out(sink);
-    settings::writeConfiguration(out, catalogue);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(sink.bytes.data()), long(sink.bytes.size()));
-    return fs::file_size(path) == sink.bytes.size();
+    using bench::vesaMode;
+    return bench::writeViewerConfig(path,
+                                    {
+                                        vesaMode(640, 480, display::depth8, 0x101, 640),
+                                        vesaMode(1024, 768, display::depth8, 0x105, 1024),
+                                        vesaMode(640, 480, display::depth16, 0x111, 1280),
+                                        vesaMode(1024, 768, display::depth16, 0x117, 2048),
+                                        vesaMode(640, 480, display::depth24, 0x112, 2048),
+                                        vesaMode(1024, 768, display::depth24, 0x118, 3072),
+                                    },
+                                    [](settings::ViewerSettings& v) {
+                                        v.set(settings::shrinkEnabled, true);
+                                        v.set(settings::panning, false);
+                                        v.set(settings::panAlways, false);
+                                        v.set(settings::useBuffer, false);
+                                    });
 }
 
 // ---- The first scan on the screen, timed in this process --------------------------------------

@@ -24,6 +24,7 @@
 
 #include "bench/bench_common.h"
 #include "bench/synthetic_jpeg.h"
+#include "bench/viewer_config.h"
 #include "display/video_mode.h"
 #include "settings/config_file.h"
 #include "settings/settings.h"
@@ -49,28 +50,11 @@ std::vector<uint8_t> photoLike(uint32_t w, uint32_t h, uint32_t seed) {
 }
 
 bool writeConfig(const fs::path& path) {
-    using display::VideoMode;
-    std::vector<VideoMode> catalogue = {
-        VideoMode{display::vesa, 800, 600, int16_t(display::depth24), 0x4F02, 0x0115, 2400},
-        {-1, 0, 0, 0, 0, 0, 0},
-    };
-    settings::resetState();
-    settings::setSetupDefaults(false);
-    settings::ViewerSettings& v = settings::state.vs;
-    v.textMode = 3;
-    v.textColumns = 80;
-    v.textRows = 25;
-    v.set(settings::previewMenu, false);
-    v.set(settings::panning, true);  // rows are kept: the picture is larger than the screen
-    v.set(settings::beep, false);
-    settings::state.selectedRows.fill(-1);
-    settings::state.selectedRows[0] = 0;
-    settings::MemorySink sink;
-    settings::LeWriter out(sink);
-    settings::writeConfiguration(out, catalogue);
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(sink.bytes.data()), std::streamsize(sink.bytes.size()));
-    return bool(f);
+    return bench::writeViewerConfig(path, {bench::vesaMode(800, 600, display::depth24, 0x0115, 2400)},
+                                    [](settings::ViewerSettings& v) {
+                                        // Rows are kept: the picture is larger than the screen.
+                                        v.set(settings::panning, true);
+                                    });
 }
 
 }  // namespace
