@@ -102,11 +102,7 @@ protected:
     }
     Outcome run(const char* program, const std::string& keys, const std::vector<std::string>& args,
                 const std::string& adapter = "vesa") {
-        std::vector<std::string> argv = {"--display=headless", "--adapter=" + adapter,
-                                         "--drive=C=" + (base_ / "c").string(), "--shots=" + (base_ / "shots").string(),
-                                         "--keys=" + keys};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return testrun::runProgram((base_ / "prog" / program).string(), argv, (base_ / "c").string());
+        return testrun::runHeadless((base_ / "prog" / program).string(), base_, keys, args, adapter, base_ / "c");
     }
     std::vector<std::string> dirEntries(const fs::path& dir) {
         std::vector<std::string> names;

@@ -39,10 +39,7 @@ protected:
         fs::remove_all(base_, ec);
     }
     Outcome run(const std::string& keys, const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"--display=headless", "--drive=C=" + (base_ / "c").string(),
-                                         "--shots=" + (base_ / "shots").string(), "--keys=" + keys};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return testrun::runProgram((base_ / "prog" / "glimt").string(), argv, base_.string());
+        return testrun::runHeadless((base_ / "prog" / "glimt").string(), base_, keys, args, "", base_);
     }
     void writeConfig() {
         std::vector<display::VideoMode> catalogue{{19, 320, 200, display::depth8, 0x13, 0, 320},

@@ -199,11 +199,7 @@ protected:
 
     Outcome run(const std::string& keys, const std::vector<std::string>& args,
                 const std::string& adapter = "vesa:4096") {
-        std::vector<std::string> argv = {"--display=headless", "--adapter=" + adapter,
-                                         "--drive=C=" + (base_ / "c").string(), "--shots=" + (base_ / "shots").string(),
-                                         "--keys=" + keys};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return testrun::runProgram(GLIMT_VIEWER_PATH, argv, (base_ / "c").string());
+        return testrun::runHeadless(GLIMT_VIEWER_PATH, base_, keys, args, adapter, base_ / "c");
     }
 
     Image shot(const std::string& name) {
