@@ -23,10 +23,9 @@
 #include <string>
 #include <vector>
 
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
+#include "bench/bench_common.h"
+#include "bench/synthetic_jpeg.h"
+#include "bench/viewer_config.h"
 #include "display/card_driver.h"
 #include "display/screen_writer.h"
 #include "filelist/file_list.h"
@@ -45,48 +44,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-display::VideoMode vesa(int w, int h, int depth, int mode, int bytesPerLine) {
-    return {display::vesa, int16_t(w), int16_t(h), int16_t(depth), 0x4F02, int16_t(mode), int16_t(bytesPerLine)};
-}
-
 void writeConfig(const fs::path& file, int16_t maxFiles, bool fileInfo) {
-    std::vector<display::VideoMode> catalogue = {vesa(640, 480, display::depth8, 0x101, 640),
-                                                 vesa(1024, 768, display::depth8, 0x105, 1024),
-                                                 vesa(640, 480, display::depth24, 0x112, 2048),
-                                                 vesa(1024, 768, display::depth24, 0x118, 3072),
-                                                 {-1, 0, 0, 0, 0, 0, 0}};
-    settings::resetState();
-    settings::setSetupDefaults(false);
-    auto& v = settings::state.vs;
-    v.textMode = 3;
-    v.textColumns = 80;
-    v.textRows = 25;
-    v.maxFiles = maxFiles;
-    v.set(settings::previewMenu, false);
-    v.set(settings::beep, false);
-    v.set(settings::showFileSize, false);
-    v.set(settings::fileInfo, fileInfo);
-    v.set(settings::descriptions, false);
-    v.set(settings::showDrives, false);
-    v.set(settings::dirTree, false);
-    v.sortKey = 1;
-    v.set(settings::ascending, true);
-    settings::state.selectedRows.fill(-1);
-    for (size_t i = 0; i + 1 < catalogue.size(); ++i) settings::state.selectedRows[i] = int16_t(i);
-    settings::MemorySink sink;
-    settings::LeWriter out(sink);
-    settings::writeConfiguration(out, catalogue);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(sink.bytes.data()), std::streamsize(sink.bytes.size()));
-}
-
-fs::path makeTempDir(const char* tag) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string("glimt-bench-") + tag + "-XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return tmpl;
+    using bench::vesaMode;
+    bench::writeViewerConfig(
+        file,
+        {vesaMode(640, 480, display::depth8, 0x101, 640), vesaMode(1024, 768, display::depth8, 0x105, 1024),
+         vesaMode(640, 480, display::depth24, 0x112, 2048), vesaMode(1024, 768, display::depth24, 0x118, 3072)},
+        [&](settings::ViewerSettings& v) {
+            v.maxFiles = maxFiles;
+            v.set(settings::showFileSize, false);
+            v.set(settings::fileInfo, fileInfo);
+            v.set(settings::descriptions, false);
+            v.set(settings::showDrives, false);
+            v.set(settings::dirTree, false);
+            v.sortKey = 1;
+            v.set(settings::ascending, true);
+        });
 }
 
 // ---- 1. Cells per key -----------------------------------------------------------------------------
@@ -116,7 +89,7 @@ public:
 };
 
 bool cellsPart() {
-    const fs::path dir = makeTempDir("cells");
+    const fs::path dir = bench::makeTempDir("cells");
     for (int i = 0; i < 2000; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "F%04d.GIF", i);
@@ -194,37 +167,16 @@ bool cellsPart() {
 
 // ---- 2. Memory over a viewing run ---------------------------------------------------------------
 std::vector<uint8_t> jpeg(int w, int h, int quality, bool fullChroma) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        const unsigned y = c.next_scanline;
+    bench::JpegShape shape;
+    shape.quality = quality;
+    shape.fullChroma = fullChroma;
+    return bench::encodeJpeg(uint32_t(w), uint32_t(h), shape, [&](uint32_t y, std::vector<uint8_t>& row) {
         for (int x = 0; x < w; ++x) {
             row[size_t(x) * 3] = uint8_t(x * 255 / w);
             row[size_t(x) * 3 + 1] = uint8_t(y * 255 / unsigned(h));
             row[size_t(x) * 3 + 2] = uint8_t(((x / 64) ^ (y / 64)) * 37);
         }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    free(out);
-    return bytes;
+    });
 }
 
 std::vector<uint8_t> gif(int w, int h) {
@@ -240,41 +192,17 @@ std::vector<uint8_t> gif(int w, int h) {
     return tools::writeGif(w, h, indices, palette);
 }
 
-struct RunResult {
-    int code = -1;
-    long peakKB = 0;
-    double seconds = 0;
-};
-
-RunResult runGlimt(const fs::path& dir, const std::string& keys) {
-    RunResult r;
-    const std::vector<std::string> args = {GLIMT_VIEWER_PATH, "--display=headless", "--drive=C=" + dir.string(),
-                                           "--shots=" + dir.string(), "--keys=" + keys};
-    struct timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    clock_gettime(CLOCK_MONOTONIC, &t1);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peakKB = usage.ru_maxrss;
-    r.seconds = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
-    return r;
+bench::ChildCosts runGlimt(const fs::path& dir, const std::string& keys) {
+    bench::Child how;
+    how.directory = dir.string();
+    how.showErrors = true;
+    return bench::runChild({GLIMT_VIEWER_PATH, "--display=headless", "--drive=C=" + dir.string(),
+                            "--shots=" + dir.string(), "--keys=" + keys},
+                           how);
 }
 
 bool memoryPart(int pictures) {
-    const fs::path dir = makeTempDir("memory");
+    const fs::path dir = bench::makeTempDir("memory");
     const fs::path made = dir / "made";
     fs::create_directories(made);
     constexpr int w = 6000, h = 4000;  // 24 megapixels
@@ -297,18 +225,19 @@ bool memoryPart(int pictures) {
         for (int i = 1; i < n; ++i) k += " N";
         return k + " Esc Esc";  // Esc leaves the last picture, then the list
     };
-    const RunResult two = runGlimt(dir, keysFor(2));
-    const RunResult all = runGlimt(dir, keysFor(pictures));
+    const bench::ChildCosts two = runGlimt(dir, keysFor(2));
+    const bench::ChildCosts all = runGlimt(dir, keysFor(pictures));
     if (getenv("GLIMT_BENCH_KEEP"))
         std::printf("  pictures kept in %s\n", dir.c_str());
     else
         fs::remove_all(dir);
 
     const double ratio = two.peakKB > 0 ? double(all.peakKB) / double(two.peakKB) : 0;
-    std::printf("  after 2 pictures:   peak %7ld KB  (%.1f s, exit %d)\n", two.peakKB, two.seconds, two.code);
-    std::printf("  after %d pictures: peak %7ld KB  (%.1f s, exit %d)\n", pictures, all.peakKB, all.seconds, all.code);
+    std::printf("  after 2 pictures:   peak %7ld KB  (%.1f s, exit %d)\n", two.peakKB, two.wallSeconds, two.exitCode);
+    std::printf("  after %d pictures: peak %7ld KB  (%.1f s, exit %d)\n", pictures, all.peakKB, all.wallSeconds,
+                all.exitCode);
     std::printf("  ratio %.3f (limit 1.10)\n", ratio);
-    const bool ok = two.code == 1 && all.code == 1 && ratio > 0 && ratio <= 1.10;
+    const bool ok = two.exitCode == 1 && all.exitCode == 1 && ratio > 0 && ratio <= 1.10;
     std::printf("  %s\n", ok ? "PASS" : "FAIL");
     return ok;
 }

@@ -7,10 +7,6 @@
 // --mode N runs only the Nth mode of the table below (0-based) and --ours-only skips djpeg, for
 // running one decode under a profiler; --file F times that file alone; --no-keep hands rows to
 // the screen only, without keeping them (shows what keeping the rows of a large picture costs).
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +19,9 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "bench/bench_common.h"
+#include "bench/jpeg_in_memory.h"
+#include "bench/synthetic_jpeg.h"
 #include "display/card_driver.h"
 #include "display/screen_writer.h"
 #include "sources/byte_input.h"
@@ -52,8 +51,6 @@ volatile uint8_t sink;
 
 sources::PoolRowStore keptRows;
 void writeRow(int32_t, const uint8_t* p) { sink = p[0]; }
-void none(sources::DecodeSession&) {}
-void map(sources::DecodeSession&, int, sources::Colormap) {}
 void rows(sources::DecodeSession&, int, sources::RowSet& r) { sink = r.component[0][0][0]; }
 
 void select(sources::DecodeSession& s) {
@@ -79,64 +76,22 @@ void select(sources::DecodeSession& s) {
     }
 }
 
-// Processor time (user + system) rather than wall time: the machine is shared, and other loads
-// stretch wall time without changing the work done. System time counts the page faults of
-// fresh memory, which both sides pay.
-double seconds(const rusage& u) {
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-double now() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u);
-}
+// Processor time: system time counts the page faults of fresh memory, which both sides pay.
 constexpr int kRuns = 5;
 
 // Best of kRuns: seconds, or a negative number with the failure printed.
 double timeOurs(const std::vector<uint8_t>& file) {
     double best = 1e9;
     for (int i = 0; i < kRuns; ++i) {
-        sources::DecodeLimits limits;
-        limits.memoryBytes = 4000000000ull;
-        sources::PicturePool pool(limits);
-        sources::DecodeServices sv;
-        sources::initDecodeServices(sv, pool);
-        sources::DecodeOps ops;
-        ops.selectOutput = select;
-        ops.startPicture = none;
-        ops.endPicture = none;
-        ops.setColormap = map;
-        ops.writeRows = rows;
-        sources::MemoryInput in(file.data(), file.size());
-        sources::DecodeSession s;
-        s.ops = &ops;
-        s.services = &sv;
-        s.input = &in;
-        sources::setDecodingDefaults(s);
-        sources::globals = {};
         std::string failure;
-        double t0 = now();
-        bool ok = sources::runAtRecoveryPoint(
-            s,
-            [&] {
-                sources::sourceKindOf(s);
-                sources::decodeJpeg(s);
-            },
-            &failure);
-        double t = now() - t0;
-        if (!ok) {
+        double t = bench::decodeJpegInMemory(file, {select, rows}, failure);
+        if (t < 0) {
             std::printf("    ours refused: %s\n", failure.c_str());
             return -1;
         }
         if (t < best) best = t;
     }
     return best;
-}
-
-std::string djpegPath() {
-    for (const char* p : {"/usr/bin/djpeg", "/usr/local/bin/djpeg"})
-        if (std::filesystem::exists(p)) return p;
-    return "";
 }
 
 // djpeg's processor time, taken from its own resource usage (no shell in between).
@@ -151,54 +106,20 @@ double timeDjpeg(const std::string& djpeg, const std::string& path, const char* 
     }
     for (const char* w : {"-outfile", "/dev/null"}) words.push_back(w);
     words.push_back(path);
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    bench::Child how;
+    how.showErrors = true;
     double best = 1e9;
     for (int i = 0; i < kRuns; ++i) {
-        pid_t pid;
-        if (posix_spawn(&pid, djpeg.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-        int status = 0;
-        rusage u;
-        if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-        double t = seconds(u);
-        if (t < best) best = t;
+        bench::ChildCosts c = bench::runChild(words, how);
+        if (c.exitCode != 0) return -1;
+        if (c.seconds < best) best = c.seconds;
     }
     return best;
 }
 
 std::vector<uint8_t> synthetic(uint32_t w, uint32_t h) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 3);
-    while (c.next_scanline < h) {
-        uint32_t y = c.next_scanline;
-        for (uint32_t x = 0; x < w; ++x) {
-            // Smooth gradients with some texture, like a photograph's mix.
-            row[x * 3] = uint8_t((x * 255 / w + ((x * y) >> 7)) & 255);
-            row[x * 3 + 1] = uint8_t(y * 255 / h);
-            row[x * 3 + 2] = uint8_t(((x ^ y) >> 3) & 255);
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> v(out, out + size);
-    std::free(out);
-    return v;
+    return bench::encodeJpeg(w, h, {},
+                             [&](uint32_t y, std::vector<uint8_t>& row) { bench::photoRow(y, w, h, 0, row); });
 }
 
 }  // namespace
@@ -223,7 +144,7 @@ int main(int argc, char** argv) {
         else
             corpus = a;
     }
-    std::string djpeg = oursOnly ? "" : djpegPath();
+    std::string djpeg = oursOnly ? "" : bench::findProgram("djpeg");
     if (djpeg.empty() && !oursOnly)
         std::printf("djpeg not found (Debian package libjpeg-turbo-progs): only our times are shown\n");
 
@@ -239,14 +160,12 @@ int main(int argc, char** argv) {
     // The synthetic picture goes to a temporary file so djpeg can read it.
     std::string tmp = (std::filesystem::temp_directory_path() / "glimt_bench_24mp.jpg").string();
     if (onlyFile.empty()) {
-        auto v = synthetic(6000, 4000);
-        std::ofstream(tmp, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), long(v.size()));
+        bench::writeFile(tmp, synthetic(6000, 4000));
         paths.push_back(tmp);
     }
 
     for (const std::string& path : paths) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+        std::vector<uint8_t> file = bench::readFile(path);
         std::printf("%s (%zu bytes)\n", path.c_str(), file.size());
         for (const Mode& m : modes) {
             if (onlyMode >= 0 && &m != &modes[onlyMode]) continue;

@@ -7,10 +7,7 @@
 // Prints each figure and the ratios. bench/run_modern builds what it needs and runs this.
 //
 //   bench_modern GLIMT [--runs N] [--keep DIR]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
+#include "bench/jpeg_in_memory.h"
+#include "bench/synthetic_jpeg.h"
+#include "bench/viewer_config.h"
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
@@ -46,89 +47,37 @@ namespace {
 constexpr uint32_t kWidth = 6000, kHeight = 4000;
 int runs = 3;
 
-// Processor time (user + system) of a rusage: the machine is shared, so wall time says less.
-double seconds(const rusage& u) {
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-double now() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u);
-}
-
 struct ProcessFigures {
     double seconds = -1;
     long peakKB = 0;
 };
 
 // Best time and peak memory of `runs` runs of a program with standard output to /dev/null (no shell).
-ProcessFigures runProcess(const std::vector<std::string>& words, const std::vector<std::string>& env = {}) {
-    std::vector<char*> argv;
-    std::vector<std::string> w = words;
-    for (auto& s : w) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> e;
-    for (char** p = environ; p && *p; ++p) e.push_back(*p);
-    for (const auto& s : env) e.push_back(s);
-    std::vector<char*> envp;
-    for (auto& s : e) envp.push_back(s.data());
-    envp.push_back(nullptr);
+ProcessFigures runProcess(const std::vector<std::string>& words) {
+    bench::Child how;
+    how.showErrors = true;
     ProcessFigures f;
     f.seconds = 1e9;
     for (int i = 0; i < runs; ++i) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) return {};
-        int status = 0;
-        rusage u;
-        if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status)) return {};
-        if (WEXITSTATUS(status) != 0) {
-            std::printf("    %s ended with exit code %d\n", words[0].c_str(), WEXITSTATUS(status));
+        bench::ChildCosts c = bench::runChild(words, how);
+        if (c.exitCode < 0) return {};
+        if (c.exitCode != 0) {
+            std::printf("    %s ended with exit code %d\n", words[0].c_str(), c.exitCode);
             return {};
         }
-        f.seconds = std::min(f.seconds, seconds(u));
-        f.peakKB = std::max(f.peakKB, long(u.ru_maxrss));
+        f.seconds = std::min(f.seconds, c.seconds);
+        f.peakKB = std::max(f.peakKB, c.peakKB);
     }
     return f;
 }
 
-// A photograph-like 24 MP picture: smooth gradients with some texture.
-void pictureRow(uint32_t y, std::vector<uint8_t>& row) {
-    for (uint32_t x = 0; x < kWidth; ++x) {
-        row[x * 3] = uint8_t((x * 255 / kWidth + ((x * y) >> 7)) & 255);
-        row[x * 3 + 1] = uint8_t(y * 255 / kHeight);
-        row[x * 3 + 2] = uint8_t(((x ^ y) >> 3) & 255);
-    }
-}
+// A photograph-like 24 MP picture.
+void pictureRow(uint32_t y, std::vector<uint8_t>& row) { bench::photoRow(y, kWidth, kHeight, 0, row); }
 
 void writeProgressiveJpeg(const std::string& path) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_stdio_dest(&c, f);
-    c.image_width = kWidth;
-    c.image_height = kHeight;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(kWidth) * 3);
-    while (c.next_scanline < kHeight) {
-        pictureRow(c.next_scanline, row);
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    bench::JpegShape shape;
+    shape.progressive = true;
+    bench::writeFile(path, bench::encodeJpeg(kWidth, kHeight, shape, pictureRow));
 }
 
 void writePng(const std::string& path) {
@@ -152,40 +101,22 @@ void writePng(const std::string& path) {
 // glimt.cfg: VESA modes up to 1024 x 768 in 256, 64k and 16M colours; shrinking on, panning off,
 // no menu: the picture is shown fitted at once.
 bool writeConfig(const std::string& path) {
-    using display::VideoMode;
-    auto vesa = [](int w, int h, int depth, int mode, int bytesPerLine) {
-        return VideoMode{display::vesa, int16_t(w),    int16_t(h),           int16_t(depth),
-                         0x4F02,        int16_t(mode), int16_t(bytesPerLine)};
-    };
-    std::vector<VideoMode> catalogue = {
-        vesa(640, 480, display::depth8, 0x101, 640),
-        vesa(1024, 768, display::depth8, 0x105, 1024),
-        vesa(640, 480, display::depth16, 0x111, 1280),
-        vesa(1024, 768, display::depth16, 0x117, 2048),
-        vesa(640, 480, display::depth24, 0x112, 2048),
-        vesa(1024, 768, display::depth24, 0x118, 3072),
-        {-1, 0, 0, 0, 0, 0, 0},
-    };
-    settings::resetState();
-    settings::setSetupDefaults(false);
-    settings::ViewerSettings& v = settings::state.vs;
-    v.textMode = 3;
-    v.textColumns = 80;
-    v.textRows = 25;
-    v.set(settings::previewMenu, false);
-    v.set(settings::shrinkEnabled, true);
-    v.set(settings::panning, false);
-    v.set(settings::panAlways, false);
-    v.set(settings::useBuffer, false);
-    v.set(settings::beep, false);
-    settings::state.selectedRows.fill(-1);
-    for (size_t i = 0; i + 1 < catalogue.size(); ++i) settings::state.selectedRows[i] = int16_t(i);
-    settings::MemorySink sink;
-    settings::LeWriter out(sink);
-    settings::writeConfiguration(out, catalogue);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(sink.bytes.data()), long(sink.bytes.size()));
-    return fs::file_size(path) == sink.bytes.size();
+    using bench::vesaMode;
+    return bench::writeViewerConfig(path,
+                                    {
+                                        vesaMode(640, 480, display::depth8, 0x101, 640),
+                                        vesaMode(1024, 768, display::depth8, 0x105, 1024),
+                                        vesaMode(640, 480, display::depth16, 0x111, 1280),
+                                        vesaMode(1024, 768, display::depth16, 0x117, 2048),
+                                        vesaMode(640, 480, display::depth24, 0x112, 2048),
+                                        vesaMode(1024, 768, display::depth24, 0x118, 3072),
+                                    },
+                                    [](settings::ViewerSettings& v) {
+                                        v.set(settings::shrinkEnabled, true);
+                                        v.set(settings::panning, false);
+                                        v.set(settings::panAlways, false);
+                                        v.set(settings::useBuffer, false);
+                                    });
 }
 
 // ---- The first scan on the screen, timed in this process --------------------------------------
@@ -198,10 +129,8 @@ sources::PoolRowStore keptRows;
 void writeRow(int32_t row, const uint8_t* p) {
     sink = p[0];
     // The first scan's picture is complete with its last row.
-    if (uint32_t(row) + 1 == pictureHeight && firstPassDone < 0) firstPassDone = now() - passStart;
+    if (uint32_t(row) + 1 == pictureHeight && firstPassDone < 0) firstPassDone = bench::cpuNow() - passStart;
 }
-void none(sources::DecodeSession&) {}
-void map(sources::DecodeSession&, int, sources::Colormap) {}
 void rows(sources::DecodeSession&, int, sources::RowSet&) {}
 void select(sources::DecodeSession& s) {
     display::screenState.currentDepth = display::depth24;
@@ -221,36 +150,11 @@ bool timeFirstPass(const std::vector<uint8_t>& file, double& first, double& whol
     first = whole = 1e9;
     setenv("GLIMT_MODERN", "on", 1);
     for (int i = 0; i < runs; ++i) {
-        sources::DecodeLimits limits;
-        limits.memoryBytes = 4000000000ull;
-        sources::PicturePool pool(limits);
-        sources::DecodeServices sv;
-        sources::initDecodeServices(sv, pool);
-        sources::DecodeOps ops;
-        ops.selectOutput = select;
-        ops.startPicture = none;
-        ops.endPicture = none;
-        ops.setColormap = map;
-        ops.writeRows = rows;
-        sources::MemoryInput in(file.data(), file.size());
-        sources::DecodeSession s;
-        s.ops = &ops;
-        s.services = &sv;
-        s.input = &in;
-        sources::setDecodingDefaults(s);
-        sources::globals = {};
         firstPassDone = -1;
         pictureHeight = kHeight;
         std::string failure;
-        passStart = now();
-        bool ok = sources::runAtRecoveryPoint(
-            s,
-            [&] {
-                sources::sourceKindOf(s);
-                sources::decodeJpeg(s);
-            },
-            &failure);
-        double t = now() - passStart;
+        double t = bench::decodeJpegInMemory(file, {select, rows}, failure, &passStart);
+        bool ok = t >= 0;
         if (!ok || firstPassDone < 0) {
             std::printf("    in-process decode: %s\n", ok ? "no first pass seen" : failure.c_str());
             return false;
@@ -259,14 +163,6 @@ bool timeFirstPass(const std::vector<uint8_t>& file, double& first, double& whol
         whole = std::min(whole, t);
     }
     return true;
-}
-
-std::string findProgram(const char* name) {
-    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
-        std::string p = std::string(dir) + name;
-        if (fs::exists(p)) return p;
-    }
-    return "";
 }
 
 void printPair(const char* what, const ProcessFigures& ours, const char* peer, const ProcessFigures& theirs,
@@ -329,21 +225,20 @@ int main(int argc, char** argv) {
                            "+config", "C:\\GLIMT.CFG", std::string("C:\\") + name, "+exit"});
     };
 
-    std::string djpeg = findProgram("djpeg");
+    std::string djpeg = bench::findProgram("djpeg");
     ProcessFigures ours = glimtShows("PROG.JPG");
     ProcessFigures theirs = djpeg.empty() ? ProcessFigures{} : runProcess({djpeg, "-outfile", "/dev/null", jpeg});
     if (djpeg.empty()) std::printf("  djpeg not found (Debian package libjpeg-turbo-progs)\n");
     printPair("progressive JPEG, 1024x768 16M", ours, "djpeg", theirs, 1.15, 1.2);
 
-    std::string pngtopam = findProgram("pngtopam");
+    std::string pngtopam = bench::findProgram("pngtopam");
     ProcessFigures oursPng = glimtShows("PIC.PNG");
     ProcessFigures theirsPng = pngtopam.empty() ? ProcessFigures{} : runProcess({pngtopam, png});
     if (pngtopam.empty()) std::printf("  pngtopam not found (Debian package netpbm)\n");
     printPair("PNG, 1024x768 16M", oursPng, "pngtopam", theirsPng, 1.2, 0);
 
     // Last: decoding in this process raises its own peak, which would count in its children's.
-    std::ifstream in(jpeg, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> file = bench::readFile(jpeg);
     double first = 0, whole = 0;
     if (timeFirstPass(file, first, whole)) {
         std::printf("  %-34s first scan on the screen after %.3f s of a %.3f s decode (in this process)\n", "", first,

@@ -1,11 +1,8 @@
 // Reading speed of the GIF, BMP and PPM readers on large generated pictures:
-//   GIF  against giflib's gif2rgb (found on PATH at run time; said so when absent),
+//   GIF  against giflib's gif2rgb (found at run time; said so when absent),
 //   BMP and binary PPM against a plain read of the same file.
 // Usage: bench_readers [directory for the generated files]   (default: a new one under /tmp)
 // Each figure is the best of a few runs; the ratio is ours / theirs.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "sources/byte_input.h"
 #include "sources/decode_session.h"
 #include "sources/picture_pool.h"
@@ -157,15 +155,6 @@ std::vector<uint8_t> makePpm(int w, int h) {
     return b;
 }
 
-void writeFile(const std::string& path, const std::vector<uint8_t>& b) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(b.data(), 1, b.size(), f) != b.size()) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-    std::fclose(f);
-}
-
 void ignore(DecodeSession&) {}
 void ignoreMap(DecodeSession&, int, Colormap) {}
 unsigned checksum = 0;
@@ -217,37 +206,12 @@ double plainRead(const std::string& path) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-std::string findOnPath(const char* tool) {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(':', start);
-        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::string full = dir + "/" + tool;
-        if (!dir.empty() && access(full.c_str(), X_OK) == 0) return full;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return "";
-}
-
 // Runs the tool as a child (arguments as a list, no shell) and times it to its exit.
 double runTool(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    auto t0 = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return secs;
+    bench::Child how;
+    how.showErrors = true;
+    bench::ChildCosts c = bench::runChild(args, how);
+    return c.exitCode == 0 ? c.wallSeconds : -1;
 }
 
 template <class F>
@@ -268,23 +232,20 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         dir = argv[1];
     } else {
-        char tmpl[] = "/tmp/glimt-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) return 1;
-        dir = tmpl;
+        dir = bench::makeTempDir("readers").string();
     }
     const int w = 3000, h = 2000;
     std::string gif = dir + "/large.gif", bmp = dir + "/large.bmp", ppm = dir + "/large.ppm";
-    writeFile(gif, makeGif(w, h));
-    writeFile(bmp, makeBmp(w, h));
-    writeFile(ppm, makePpm(w, h));
+    bench::writeFile(gif, makeGif(w, h));
+    bench::writeFile(bmp, makeBmp(w, h));
+    bench::writeFile(ppm, makePpm(w, h));
     std::printf("pictures %dx%d (%.1f megapixels) in %s\n", w, h, w * h / 1e6, dir.c_str());
 
     DecodeLimits limits;  // defaults, whatever the environment says
     double ourGif = best([&] { return readWithOurs(gif, limits); });
-    std::string gif2rgb = findOnPath("gif2rgb");
+    std::string gif2rgb = bench::findProgram("gif2rgb");
     if (gif2rgb.empty()) {
-        std::printf("GIF  ours %.3f s; gif2rgb not found on PATH (Debian package giflib-tools): no comparison\n",
-                    ourGif);
+        std::printf("GIF  ours %.3f s; gif2rgb not found (Debian package giflib-tools): no comparison\n", ourGif);
     } else {
         std::string out = dir + "/gif2rgb.rgb";
         double theirs = best([&] { return runTool({gif2rgb, "-1", "-o", out, gif}); });

@@ -12,10 +12,6 @@
 //
 // Processor time (user + system) of the child processes, best of R runs: the machine is shared,
 // and other loads stretch wall time without changing the work done.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,10 +22,9 @@
 #include <string>
 #include <vector>
 
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
+#include "bench/bench_common.h"
+#include "bench/synthetic_jpeg.h"
+#include "bench/viewer_config.h"
 #include "display/video_mode.h"
 #include "settings/config_file.h"
 #include "settings/settings.h"
@@ -38,117 +33,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Usage {
-    double seconds = -1;
-    long long writtenBytes = -1;  // bytes the process wrote through write calls (/proc/PID/io wchar)
-    int exitCode = -1;
-};
+using Usage = bench::ChildCosts;
 
-double seconds(const rusage& u) {
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-long long writtenBytes(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string key;
-    long long value;
-    while (io >> key >> value)
-        if (key == "wchar:") return value;
-    return -1;
-}
-
-// Runs a program with this environment and standard output and error to /dev/null.
+// Runs a program with this environment only and standard output and error to /dev/null.
 Usage run(const std::vector<std::string>& words, const std::vector<std::string>& environment) {
-    std::vector<char*> argv, envp;
-    for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Usage u;
-    pid_t pid;
-    int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return u;
-    // Wait without reaping first, so the finished child's I/O counters can still be read.
-    siginfo_t info;
-    std::memset(&info, 0, sizeof info);
-    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) == 0) u.writtenBytes = writtenBytes(pid);
-    int status = 0;
-    rusage r;
-    if (wait4(pid, &status, 0, &r) != pid) return u;
-    u.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    u.seconds = seconds(r);
-    return u;
+    bench::Child how;
+    how.environment = environment;
+    how.onlyThisEnvironment = true;
+    return bench::runChild(words, how);
 }
 
+// Baseline, 4:2:0; each picture its own.
 std::vector<uint8_t> photoLike(uint32_t w, uint32_t h, uint32_t seed) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);  // baseline, 4:2:0
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 3);
-    while (c.next_scanline < h) {
-        uint32_t y = c.next_scanline;
-        for (uint32_t x = 0; x < w; ++x) {
-            // Smooth gradients with some texture, like a photograph's mix; each picture its own.
-            row[x * 3] = uint8_t((x * 255 / w + ((x * y) >> 7) + seed * 17) & 255);
-            row[x * 3 + 1] = uint8_t(y * 255 / h + seed * 5);
-            row[x * 3 + 2] = uint8_t((((x + seed * 31) ^ y) >> 3) & 255);
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> v(out, out + size);
-    std::free(out);
-    return v;
+    return bench::encodeJpeg(w, h, {},
+                             [&](uint32_t y, std::vector<uint8_t>& row) { bench::photoRow(y, w, h, seed, row); });
 }
 
 bool writeConfig(const fs::path& path) {
-    using display::VideoMode;
-    std::vector<VideoMode> catalogue = {
-        VideoMode{display::vesa, 800, 600, int16_t(display::depth24), 0x4F02, 0x0115, 2400},
-        {-1, 0, 0, 0, 0, 0, 0},
-    };
-    settings::resetState();
-    settings::setSetupDefaults(false);
-    settings::ViewerSettings& v = settings::state.vs;
-    v.textMode = 3;
-    v.textColumns = 80;
-    v.textRows = 25;
-    v.set(settings::previewMenu, false);
-    v.set(settings::panning, true);  // rows are kept: the picture is larger than the screen
-    v.set(settings::beep, false);
-    settings::state.selectedRows.fill(-1);
-    settings::state.selectedRows[0] = 0;
-    settings::MemorySink sink;
-    settings::LeWriter out(sink);
-    settings::writeConfiguration(out, catalogue);
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(sink.bytes.data()), std::streamsize(sink.bytes.size()));
-    return bool(f);
-}
-
-std::string djpegPath() {
-    for (const char* p : {"/usr/bin/djpeg", "/usr/local/bin/djpeg"})
-        if (fs::exists(p)) return p;
-    return "";
+    return bench::writeViewerConfig(path, {bench::vesaMode(800, 600, display::depth24, 0x0115, 2400)},
+                                    [](settings::ViewerSettings& v) {
+                                        // Rows are kept: the picture is larger than the screen.
+                                        v.set(settings::panning, true);
+                                    });
 }
 
 }  // namespace
@@ -172,21 +78,18 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::string djpeg = djpegPath();
+    const std::string djpeg = bench::findProgram("djpeg");
     if (djpeg.empty())
         std::printf("djpeg not found (Debian package libjpeg-turbo-progs): only glimt's times are shown\n");
 
-    std::string tmpl = (fs::temp_directory_path() / "glimt-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 1;
-    const fs::path base = tmpl, drive = base / "c", shots = base / "shots";
+    const fs::path base = bench::makeTempDir("viewing"), drive = base / "c", shots = base / "shots";
     fs::create_directories(drive);
     fs::create_directories(shots);
     if (!writeConfig(drive / "glimt.cfg")) return 1;
     std::vector<std::string> names;
     for (int i = 0; i < pictures; ++i) {
-        std::vector<uint8_t> v = photoLike(width, height, uint32_t(i));
         std::string name = "p" + std::to_string(i) + ".jpg";
-        std::ofstream(drive / name, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), long(v.size()));
+        bench::writeFile(drive / name, photoLike(width, height, uint32_t(i)));
         names.push_back(name);
     }
 

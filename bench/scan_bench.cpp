@@ -11,10 +11,7 @@
 // /usr/share/backgrounds, from the Debian package ukui-wallpapers). identify is looked for in /usr/bin, then
 // on PATH; bench/ scan_bench.sh installs it. The files are this program's own copies; nothing is written
 // elsewhere.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "filelist/file_list.h"
 #include "platform/machine.h"
 #include "settings/settings.h"
@@ -33,8 +31,6 @@
 #include "tools/picture_writers.h"
 #include "viewer/picture.h"
 #include "viewer/viewer.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using WallClock = std::chrono::steady_clock;
@@ -44,14 +40,6 @@ namespace {
 struct Cost {
     double cpu = 0, wall = 0;  // seconds
 };
-
-double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-double cpuOf(const rusage& u) { return seconds(u.ru_utime) + seconds(u.ru_stime); }
-
-std::vector<uint8_t> readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // An APP1 segment of `bytes` payload (at most 65533): the identifier, then `body` padded to size.
 void appendApp1(std::vector<uint8_t>& out, const std::string& id, const std::string& body, char pad, size_t bytes) {
@@ -150,7 +138,7 @@ bool prepare(const fs::path& dir, const fs::path& photos, int count, std::vector
         std::string ext = e.path().extension().string();
         for (char& c : ext) c = char(std::tolower(uint8_t(c)));
         if (ext != ".jpg" && ext != ".jpeg") continue;
-        std::vector<uint8_t> b = readFile(e.path());
+        std::vector<uint8_t> b = bench::readFile(e.path());
         if (b.size() > 4 && b[0] == 0xFF && b[1] == 0xD8 && sequential(b)) sources.push_back(std::move(b));
     }
     std::printf("%zu photographs from %s\n", sources.size(), photos.c_str());
@@ -198,12 +186,11 @@ Cost scan(const fs::path& dir, const std::string& sub, const char* mask, int& en
     vs.sortKey = filelist::byName;
     settings::state.currentPath = "C:\\" + sub + "\\";
 
-    rusage before, after;
-    getrusage(RUSAGE_SELF, &before);
+    const double cpu0 = bench::cpuNow();
     auto t0 = WallClock::now();
     filelist::scanDirectory();
     auto t1 = WallClock::now();
-    getrusage(RUSAGE_SELF, &after);
+    const double cpu1 = bench::cpuNow();
 
     entries = filelist::state.entryCount;
     sized = 0;
@@ -211,46 +198,19 @@ Cost scan(const fs::path& dir, const std::string& sub, const char* mask, int& en
         if (filelist::state.list[i].pictureWidth > 1) ++sized;
     filelist::resetState();
     pc::Machine::install(nullptr);
-    return {cpuOf(after) - cpuOf(before), std::chrono::duration<double>(t1 - t0).count()};
-}
-
-std::string identifyPath() {
-    if (access("/usr/bin/identify", X_OK) == 0) return "/usr/bin/identify";
-    if (const char* path = std::getenv("PATH")) {
-        std::string p = path;
-        for (size_t start = 0; start <= p.size();) {
-            size_t end = p.find(':', start);
-            if (end == std::string::npos) end = p.size();
-            std::string candidate = p.substr(start, end - start) + "/identify";
-            if (access(candidate.c_str(), X_OK) == 0) return candidate;
-            start = end + 1;
-        }
-    }
-    return "";
+    return {cpu1 - cpu0, std::chrono::duration<double>(t1 - t0).count()};
 }
 
 // identify -ping over the files, its output to /dev/null; the child's own processor time.
 Cost identify(const std::string& program, const std::vector<fs::path>& files, bool& ok) {
     std::vector<std::string> args = {program, "-ping"};
     for (const auto& f : files) args.push_back(f.string());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    auto t0 = WallClock::now();
-    pid_t pid;
-    ok = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    bench::ChildCosts run = bench::runChild(args);
+    ok = run.exitCode == 0;
     Cost c;
-    if (!ok) return c;
-    int status = 0;
-    rusage u;
-    ok = wait4(pid, &status, 0, &u) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    c.wall = std::chrono::duration<double>(WallClock::now() - t0).count();
-    c.cpu = cpuOf(u);
+    if (run.seconds < 0) return c;
+    c.wall = run.wallSeconds;
+    c.cpu = run.seconds;
     return c;
 }
 
@@ -294,7 +254,7 @@ int main(int argc, char** argv) {
     }
     std::vector<fs::path> jpegs, gifs;
     if (!prepare(dir, photos, count, jpegs, gifs)) return 1;
-    const std::string im = identifyPath();
+    const std::string im = bench::findProgram("identify");
     if (im.empty()) std::printf("identify not found (Debian package imagemagick): only the scan is timed\n");
 
     struct Set {

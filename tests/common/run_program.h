@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,21 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
     }
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// The program on the headless display, typing the key script `keys`: drive C: is `base`/c and the
+// screenshots go to `base`/shots; on this display adapter unless it is empty (the program's own
+// choice then); `args` after those; run in `directory`.
+inline Outcome runHeadless(const std::string& program, const std::filesystem::path& base, const std::string& keys,
+                           const std::vector<std::string>& args, const std::string& adapter,
+                           const std::filesystem::path& directory) {
+    std::vector<std::string> argv = {"--display=headless"};
+    if (!adapter.empty()) argv.push_back("--adapter=" + adapter);
+    for (const std::string& a :
+         {"--drive=C=" + (base / "c").string(), "--shots=" + (base / "shots").string(), "--keys=" + keys})
+        argv.push_back(a);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(program, argv, directory.string());
 }
 
 }  // namespace testrun

@@ -16,15 +16,15 @@
 #include "platform/dos.h"
 #include "platform/dos_layer.h"
 #include "platform/machine.h"
+#include "tests/common/files.h"
 
 namespace fs = std::filesystem;
 
 class DosTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "glimt-dos-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base_ = fs::canonical(tmpl);
+        base_ = testfiles::makeTempDir("glimt-dos");
+        ASSERT_FALSE(base_.empty());
         root_ = base_ / "drive";
         fs::create_directory(root_);
     }

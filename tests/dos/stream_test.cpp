@@ -146,16 +146,6 @@ TEST_F(Streams, SeekTellAndSwitchingDirection) {
     EXPECT_EQ(read(root_ / "r.bin"), "01ab456789");
 }
 
-// The process's read system calls so far, as the host counts them.
-long hostReadCalls() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long value = -1;
-    while (io >> key >> value)
-        if (key == "syscr:") return value;
-    return -1;
-}
-
 TEST_F(Streams, EndOfFileIsStickyUntilASeek) {
     // A reader that goes on past the end (a cut-short picture) must not cost a host read per
     // byte; a seek, or a byte pushed back, reads again.
@@ -166,14 +156,14 @@ TEST_F(Streams, EndOfFileIsStickyUntilASeek) {
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(pc::fileGetc(f), 'a');
         EXPECT_EQ(pc::fileGetc(f), 'b');
-        const long before = hostReadCalls();
+        const long before = testfiles::hostReadCalls();
         uint8_t block[64];
         for (int i = 0; i < 100000; ++i) {
             EXPECT_EQ(pc::fileGetc(f), -1);
             EXPECT_EQ(pc::fileRead(block, 1, i % 2 ? 1 : sizeof block, f), 0u);
             if (HasFailure()) break;
         }
-        EXPECT_LE(hostReadCalls() - before, 4);
+        EXPECT_LE(testfiles::hostReadCalls() - before, 4);
         EXPECT_TRUE(pc::fileEof(f));
         // More data after a seek is seen.
         write(root_ / "s.bin", "abc");

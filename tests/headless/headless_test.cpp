@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/signals.h"
 #include "platform/vga.h"
+#include "tests/common/files.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ std::vector<ScriptToken> script(const std::string& s) {
     std::string error;
     EXPECT_TRUE(headless::parseKeyScript(s, t, error)) << error;
     return t;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 TEST(KeyScript, Tokens) {
@@ -169,7 +163,7 @@ TEST_F(HeadlessTest, DirectivesRunBeforeTheNextKey) {
     EXPECT_FALSE(fs::exists(dir / "after.txt")) << "the dump waits for the next key's turn";
     pc::cputs("\r\nnow");
     EXPECT_TRUE(pc::keyWaiting());
-    EXPECT_EQ(readFile(dir / "after.txt").substr(0, 11), "before\nnow\n");
+    EXPECT_EQ(testfiles::readText(dir / "after.txt").substr(0, 11), "before\nnow\n");
 }
 
 TEST_F(HeadlessTest, TextDumpShowsExactlyWhatWasPrinted) {
@@ -180,7 +174,7 @@ TEST_F(HeadlessTest, TextDumpShowsExactlyWhatWasPrinted) {
     pc::textattr(0x4F);
     pc::putch('Z');  // the last cell: the screen scrolls up one line
     expectScriptEnd([] { pc::readBiosKey(); });
-    std::string txt = readFile(dir / "screen.txt");
+    std::string txt = testfiles::readText(dir / "screen.txt");
     std::vector<std::string> lines;
     std::stringstream ss(txt);
     for (std::string l; std::getline(ss, l);) lines.push_back(l);
@@ -189,7 +183,7 @@ TEST_F(HeadlessTest, TextDumpShowsExactlyWhatWasPrinted) {
     EXPECT_EQ(lines[23], std::string(79, ' ') + "Z");
     EXPECT_EQ(lines[24], "");
     // Before the scroll the greeting was on the first row; now it is gone, and nothing else moved.
-    std::string attr = readFile(dir / "screen.attr");
+    std::string attr = testfiles::readText(dir / "screen.attr");
     ASSERT_EQ(attr.size(), 25u * 161);
     EXPECT_EQ(attr.substr(23 * 161 + 158, 3), "4f\n");
     EXPECT_EQ(attr.substr(24 * 161, 2), "4f") << "the new bottom line takes the current attribute";
@@ -200,8 +194,8 @@ TEST_F(HeadlessTest, TextDumpMapsCodePage437) {
     pc::textattr(0x1E);
     pc::cputs("Hi \xC4\x82\x01 ");
     expectScriptEnd([] { pc::readBiosKey(); });
-    EXPECT_EQ(readFile(dir / "cp.txt").substr(0, 12), "Hi \u2500\u00e9\u263a\n");
-    std::string attr = readFile(dir / "cp.attr");
+    EXPECT_EQ(testfiles::readText(dir / "cp.txt").substr(0, 12), "Hi \u2500\u00e9\u263a\n");
+    std::string attr = testfiles::readText(dir / "cp.attr");
     EXPECT_EQ(attr.substr(0, 16), "1e1e1e1e1e1e1e07");
 }
 
@@ -276,7 +270,7 @@ TEST_F(HeadlessTest, TonesLog) {
     play("");
     pc::tone(1500, 150);
     pc::tone(45, 450);
-    EXPECT_EQ(readFile(dir / "tones.log"), "1500 150\n45 450\n");
+    EXPECT_EQ(testfiles::readText(dir / "tones.log"), "1500 150\n45 450\n");
     EXPECT_EQ(pc::millis(), 600u);
 }
 

@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 
+#include "tests/common/files.h"
+
 extern char** environ;
 
 namespace {
@@ -22,13 +24,6 @@ struct Outcome {
     int killedBy = 0;
     std::string out, err;
 };
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct RunnerTest : testing::Test {
     fs::path dir = fs::temp_directory_path() / ("glimt-runner-" + std::to_string(::getpid()) + "-" +
@@ -63,8 +58,8 @@ struct RunnerTest : testing::Test {
         waitpid(pid, &status, 0);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        r.out = readFile(outPath);
-        r.err = readFile(errPath);
+        r.out = testfiles::readText(outPath);
+        r.err = testfiles::readText(errPath);
         return r;
     }
 };
@@ -131,9 +126,9 @@ TEST_F(RunnerTest, TildeKeysArriveWhileTheProgramPolls) {
 TEST_F(RunnerTest, TonesAndDumpsLandInTheShotsFolder) {
     Outcome r = run({"--keys=t b @text=scr @shot=scr q"}, {{"GLIMT_SHOTS", dir.string()}});
     EXPECT_EQ(r.code, 5);
-    EXPECT_EQ(readFile(dir / "tones.log"), "440 200\n800 100\n");
-    EXPECT_EQ(readFile(dir / "scr.txt").substr(0, 13), "console demo\n");
-    EXPECT_EQ(readFile(dir / "scr.attr").substr(0, 4), "1f1f");
+    EXPECT_EQ(testfiles::readText(dir / "tones.log"), "440 200\n800 100\n");
+    EXPECT_EQ(testfiles::readText(dir / "scr.txt").substr(0, 13), "console demo\n");
+    EXPECT_EQ(testfiles::readText(dir / "scr.attr").substr(0, 4), "1f1f");
     EXPECT_TRUE(fs::exists(dir / "scr.png"));
 }
 
@@ -172,7 +167,7 @@ TEST_F(RunnerTest, ChildProgramSeesTheSameMachineButNotTheKeys) {
     Outcome r = run({"--keys=c q", "--shots=" + dir.string(), "--adapter=paradise:512"});
     EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_NE(r.out.find("child 3"), std::string::npos) << "the child got no keys\n" << r.out;
-    EXPECT_EQ(readFile(dir / "tones.log"), "1000 10\n");
+    EXPECT_EQ(testfiles::readText(dir / "tones.log"), "1000 10\n");
     EXPECT_NE(r.err.find("ran out"), std::string::npos) << r.err;
 }
 

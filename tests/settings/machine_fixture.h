@@ -16,6 +16,7 @@
 #include "platform/bda.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "tests/common/files.h"
 
 namespace fs = std::filesystem;
 
@@ -34,9 +35,8 @@ public:
 class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "glimt-e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base_ = fs::canonical(tmpl);
+        base_ = testfiles::makeTempDir("glimt-e");
+        ASSERT_FALSE(base_.empty());
         root_ = base_ / "c";
         fs::create_directory(root_);
     }
@@ -61,10 +61,7 @@ protected:
     static void write(const fs::path& p, const std::string& text) {
         write(p, std::vector<uint8_t>(text.begin(), text.end()));
     }
-    static std::vector<uint8_t> read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::vector<uint8_t> read(const fs::path& p) { return testfiles::readBytes(p); }
     // The 80 x 25 text screen as lines without trailing blanks, joined by "\n".
     static std::string screenText() {
         std::string out;

@@ -17,6 +17,7 @@
 #include "platform/machine.h"
 #include "settings/config_file.h"
 #include "setup/detect.h"
+#include "tests/common/files.h"
 #include "tests/common/run_program.h"
 
 namespace fs = std::filesystem;
@@ -25,11 +26,6 @@ using display::VideoMode;
 namespace {
 
 using testrun::Outcome;
-
-std::vector<uint8_t> readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // The mode records of a glimt.cfg as the viewer's loader sees them: the filled ModeList slots.
 std::vector<VideoMode> viewerModes(const std::vector<uint8_t>& bytes, int16_t* lockedHeight = nullptr) {
@@ -92,9 +88,8 @@ bool readPng(const fs::path& path, Png& img) {
 class SetupEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "cardprep-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base_ = fs::canonical(tmpl);
+        base_ = testfiles::makeTempDir("cardprep-e2e");
+        ASSERT_FALSE(base_.empty());
         for (const char* d : {"prog", "c", "shots"}) fs::create_directories(base_ / d);
         // cardprep writes a new glimt.cfg beside itself and glimt finds cardprep beside itself,
         // so both live in one programs' directory of the test's own.
@@ -107,11 +102,7 @@ protected:
     }
     Outcome run(const char* program, const std::string& keys, const std::vector<std::string>& args,
                 const std::string& adapter = "vesa") {
-        std::vector<std::string> argv = {"--display=headless", "--adapter=" + adapter,
-                                         "--drive=C=" + (base_ / "c").string(), "--shots=" + (base_ / "shots").string(),
-                                         "--keys=" + keys};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return testrun::runProgram((base_ / "prog" / program).string(), argv, (base_ / "c").string());
+        return testrun::runHeadless((base_ / "prog" / program).string(), base_, keys, args, adapter, base_ / "c");
     }
     std::vector<std::string> dirEntries(const fs::path& dir) {
         std::vector<std::string> names;
@@ -136,7 +127,7 @@ TEST_F(SetupEndToEnd, QuietModeWritesTheAutomaticChoiceOfEveryModelWithoutShowin
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(r.out, "");  // no question, no message, nothing left on the screen
         // With no configuration anywhere, the name last tried is the one beside the program.
-        std::vector<uint8_t> bytes = readFile(base_ / "prog" / "glimt.cfg");
+        std::vector<uint8_t> bytes = testfiles::readBytes(base_ / "prog" / "glimt.cfg");
         ASSERT_FALSE(bytes.empty());
         std::vector<VideoMode> expected = automaticChoice(model);
         EXPECT_FALSE(expected.empty());
@@ -148,12 +139,12 @@ TEST_F(SetupEndToEnd, QuietModeWritesTheAutomaticChoiceOfEveryModelWithoutShowin
 TEST_F(SetupEndToEnd, QuietModeWithAValidConfigurationWritesNothing) {
     ASSERT_EQ(run("cardprep", "", {"-quiet"}).code, 0);
     fs::rename(base_ / "prog" / "glimt.cfg", base_ / "c" / "glimt.cfg");
-    const std::vector<uint8_t> before = readFile(base_ / "c" / "glimt.cfg");
+    const std::vector<uint8_t> before = testfiles::readBytes(base_ / "c" / "glimt.cfg");
     const auto stamp = fs::last_write_time(base_ / "c" / "glimt.cfg");
 
     Outcome r = run("cardprep", "", {"-quiet"}, "tseng4000");  // another card changes nothing
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(readFile(base_ / "c" / "glimt.cfg"), before);
+    EXPECT_EQ(testfiles::readBytes(base_ / "c" / "glimt.cfg"), before);
     EXPECT_EQ(fs::last_write_time(base_ / "c" / "glimt.cfg"), stamp);
     EXPECT_EQ(dirEntries(base_ / "c"), std::vector<std::string>{"glimt.cfg"});
     EXPECT_FALSE(fs::exists(base_ / "prog" / "glimt.cfg"));
@@ -215,7 +206,7 @@ TEST_F(SetupEndToEnd, InteractiveSessionSavesExactlyTheModesTheViewerThenLoads) 
     // Saved beside the program (no configuration was found), and the viewer's loader gets
     // exactly this list, in depth-then-height order.
     int16_t locked = 0;
-    std::vector<VideoMode> modes = viewerModes(readFile(base_ / "prog" / "glimt.cfg"), &locked);
+    std::vector<VideoMode> modes = viewerModes(testfiles::readBytes(base_ / "prog" / "glimt.cfg"), &locked);
     using namespace display;
     std::vector<VideoMode> expected = {
         catalogueMode(plainVga, 640, 350, depth4), catalogueMode(vesa, 1024, 768, depth4),
@@ -237,18 +228,18 @@ TEST_F(SetupEndToEnd, InteractiveSessionSavesExactlyTheModesTheViewerThenLoads) 
 TEST_F(SetupEndToEnd, AnsweringNLeavesTheFileAsItWas) {
     ASSERT_EQ(run("cardprep", "", {"-quiet"}).code, 0);
     fs::rename(base_ / "prog" / "glimt.cfg", base_ / "c" / "glimt.cfg");
-    const std::vector<uint8_t> before = readFile(base_ / "c" / "glimt.cfg");
+    const std::vector<uint8_t> before = testfiles::readBytes(base_ / "c" / "glimt.cfg");
 
     Outcome r = run("cardprep", "Enter Ins Right Ins Enter Del K Esc Esc Esc n", {});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "The video information has changed.")) << r.out;
-    EXPECT_EQ(readFile(base_ / "c" / "glimt.cfg"), before);
+    EXPECT_EQ(testfiles::readBytes(base_ / "c" / "glimt.cfg"), before);
     EXPECT_EQ(dirEntries(base_ / "c"), std::vector<std::string>{"glimt.cfg"});
 }
 
 TEST_F(SetupEndToEnd, ADamagedNamedFileLoadsWhatIsSoundAndIsNeverOverwrittenWithoutY) {
     ASSERT_EQ(run("cardprep", "", {"-quiet"}).code, 0);
-    std::vector<uint8_t> good = readFile(base_ / "prog" / "glimt.cfg");
+    std::vector<uint8_t> good = testfiles::readBytes(base_ / "prog" / "glimt.cfg");
     fs::remove(base_ / "prog" / "glimt.cfg");
 
     struct Case {
@@ -275,7 +266,7 @@ TEST_F(SetupEndToEnd, ADamagedNamedFileLoadsWhatIsSoundAndIsNeverOverwrittenWith
             .write(reinterpret_cast<const char*>(c.bytes.data()), long(c.bytes.size()));
         Outcome r = run("cardprep", c.keys, {"MY.CFG"});
         EXPECT_EQ(r.code, 0) << r.out;
-        EXPECT_EQ(readFile(file), c.bytes);
+        EXPECT_EQ(testfiles::readBytes(file), c.bytes);
         if (std::string(c.name) == "badrow") {
             std::ifstream message(base_ / "shots" / "message.txt");
             std::string text((std::istreambuf_iterator<char>(message)), {});
@@ -289,14 +280,14 @@ TEST_F(SetupEndToEnd, ADamagedNamedFileLoadsWhatIsSoundAndIsNeverOverwrittenWith
 TEST_F(SetupEndToEnd, AFailedSaveSaysSoAndLeavesTheOldFileWhole) {
     ASSERT_EQ(run("cardprep", "", {"-quiet"}).code, 0);
     fs::rename(base_ / "prog" / "glimt.cfg", base_ / "c" / "glimt.cfg");
-    const std::vector<uint8_t> before = readFile(base_ / "c" / "glimt.cfg");
+    const std::vector<uint8_t> before = testfiles::readBytes(base_ / "c" / "glimt.cfg");
     // The temporary file cannot be made where a directory of its name stands.
     fs::create_directory(base_ / "c" / "GLIMT.$$$");
 
     Outcome r = run("cardprep", "Enter Ins Esc Esc y", {});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "Error saving the file.")) << r.out;
-    EXPECT_EQ(readFile(base_ / "c" / "glimt.cfg"), before);
+    EXPECT_EQ(testfiles::readBytes(base_ / "c" / "glimt.cfg"), before);
 }
 
 TEST_F(SetupEndToEnd, TheViewersFirstRunStartsTheSetupProgramAndGoesOn) {
@@ -305,7 +296,7 @@ TEST_F(SetupEndToEnd, TheViewersFirstRunStartsTheSetupProgramAndGoesOn) {
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_FALSE(has(r.out, "You must run cardprep")) << r.out;
     EXPECT_FALSE(has(r.out, "Bad command or file name")) << r.out;
-    std::vector<uint8_t> bytes = readFile(base_ / "prog" / "glimt.cfg");
+    std::vector<uint8_t> bytes = testfiles::readBytes(base_ / "prog" / "glimt.cfg");
     EXPECT_EQ(viewerModes(bytes), automaticChoice("vesa"));
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/common/corpus_manifest.h"
+#include "tests/common/files.h"
 #include "tests/sources/decode_harness.h"
 
 using namespace sources_test;
@@ -27,11 +28,6 @@ std::vector<Entry> loadManifest() {
 }
 
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // The messages each reader (and the dispatch and limits around it) may end a picture with.
 bool isReaderMessage(const std::string& format, const std::string& m) {
@@ -83,28 +79,6 @@ std::string predictValid(const Entry& e) {
     return "";
 }
 
-// Reference decode as RGB (grey replicated).
-bool readRef(const std::string& path, uint32_t& w, uint32_t& h, std::vector<uint8_t>& rgb) {
-    std::vector<uint8_t> f = readFile(path);
-    if (f.size() < 3 || f[0] != 'P' || (f[1] != '5' && f[1] != '6')) return false;
-    bool grey = f[1] == '5';
-    size_t pos = 2;
-    uint32_t nums[3] = {};
-    for (uint32_t& n : nums) {
-        while (pos < f.size() && isspace(f[pos])) ++pos;
-        while (pos < f.size() && isdigit(f[pos])) n = n * 10 + uint32_t(f[pos++] - '0');
-    }
-    ++pos;
-    w = nums[0];
-    h = nums[1];
-    size_t count = size_t(w) * h;
-    if (nums[2] != 255 || f.size() < pos + count * (grey ? 1 : 3)) return false;
-    rgb.resize(count * 3);
-    for (size_t i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = grey ? f[pos + i] : f[pos + i * 3 + c];
-    return true;
-}
-
 // Invalid files that the readers' own rules read to the end without a message, and why.
 bool isAcceptedInvalid(const std::string& path) {
     const std::string index = "an index past the colour map shows black";
@@ -130,7 +104,7 @@ class Corpus : public ::testing::TestWithParam<Entry> {};
 
 TEST_P(Corpus, ReadsAsPredicted) {
     const Entry& e = GetParam();
-    std::vector<uint8_t> bytes = readFile(kCorpus + "/" + e.path);
+    std::vector<uint8_t> bytes = testfiles::readBytes(kCorpus + "/" + e.path);
     DecodeResult r = decodeBytes(bytes);
     SCOPED_TRACE(e.path + " [" + e.variant + "]");
 
@@ -156,7 +130,7 @@ TEST_P(Corpus, ReadsAsPredicted) {
             EXPECT_EQ(r.warnings, 0);
             uint32_t w = 0, h = 0;
             std::vector<uint8_t> ref;
-            ASSERT_TRUE(readRef(kCorpus + "/" + e.ref, w, h, ref)) << "no usable reference " << e.ref;
+            ASSERT_TRUE(testfiles::readReference(kCorpus + "/" + e.ref, w, h, ref)) << "no usable reference " << e.ref;
             ASSERT_EQ(r.width, w);
             ASSERT_EQ(r.height, h);
             std::vector<uint8_t> got = r.rgb();

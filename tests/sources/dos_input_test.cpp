@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sources/byte_input.h"
+#include "tests/common/files.h"
 #include "tests/sources/decode_harness.h"
 
 using namespace sources_test;
@@ -115,25 +116,15 @@ TEST_F(DosFixture, EscInTheBiosKeyboardBufferEndsThePicture) {
     EXPECT_EQ(r.placedRows.size(), 3u);
 }
 
-// The process's read system calls so far, as the host counts them.
-long hostReadCalls() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long value = -1;
-    while (io >> key >> value)
-        if (key == "syscr:") return value;
-    return -1;
-}
-
 TEST_F(DosFixture, CutShortTargaCostsAFewHostReadsNotOnePerMissingByte) {
     // 34 bytes declaring 2000x2000 at 24 bits: 12 million bytes are missing.
     Bytes f = Bytes().u8(0).u8(0).u8(2).le16(0).le16(0).u8(0).le16(0).le16(0).le16(2000).le16(2000).u8(24).u8(0x20);
     for (int i = 0; i < 16; ++i) f.u8(uint8_t(i));
     write("short.tga", f);
-    const long before = hostReadCalls();
+    const long before = testfiles::hostReadCalls();
     ASSERT_GE(before, 0);
     auto r = decodeFile("C:\\SHORT.TGA");
-    const long reads = hostReadCalls() - before;
+    const long reads = testfiles::hostReadCalls() - before;
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.placedRows.size(), 2000u);
     EXPECT_LE(reads, 8) << "host read calls for one cut-short picture";

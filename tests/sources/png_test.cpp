@@ -11,6 +11,7 @@
 
 #include "platform/pc.h"
 #include "tests/common/corpus_manifest.h"
+#include "tests/common/files.h"
 #include "tests/sources/decode_harness.h"
 
 using namespace sources_test;
@@ -23,33 +24,6 @@ struct ModernOn {
     ModernOn() { setenv("GLIMT_MODERN", "on", 1); }
     ~ModernOn() { unsetenv("GLIMT_MODERN"); }
 };
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// Reference decode as RGB (grey replicated).
-bool readRef(const std::string& path, uint32_t& w, uint32_t& h, std::vector<uint8_t>& rgb) {
-    std::vector<uint8_t> f = readFile(path);
-    if (f.size() < 3 || f[0] != 'P' || (f[1] != '5' && f[1] != '6')) return false;
-    bool grey = f[1] == '5';
-    size_t pos = 2;
-    uint32_t nums[3] = {};
-    for (uint32_t& n : nums) {
-        while (pos < f.size() && isspace(f[pos])) ++pos;
-        while (pos < f.size() && isdigit(f[pos])) n = n * 10 + uint32_t(f[pos++] - '0');
-    }
-    ++pos;
-    w = nums[0];
-    h = nums[1];
-    size_t count = size_t(w) * h;
-    if (nums[2] != 255 || f.size() < pos + count * (grey ? 1 : 3)) return false;
-    rgb.resize(count * 3);
-    for (size_t i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = grey ? f[pos + i] : f[pos + i * 3 + c];
-    return true;
-}
 
 bool isPngMessage(const std::string& m) {
     return m == "Premature EOF in PNG file" || m == "Not a PNG file" || m.rfind("Corrupt PNG data: ", 0) == 0 ||
@@ -93,7 +67,7 @@ TEST_P(PngCorpus, ValidEqualsItsReferenceInvalidFails) {
     ModernOn on;
     const corpus::Entry& e = GetParam();
     SCOPED_TRACE(e.path + " [" + e.variant + "]");
-    std::vector<uint8_t> file = readFile(corpus::kDirectory + "/" + e.path);
+    std::vector<uint8_t> file = testfiles::readBytes(corpus::kDirectory + "/" + e.path);
     DecodeResult r = decodeBytes(file);
     EXPECT_EQ(r.kind, sources::SourceKind::png);
     if (!r.ok) {
@@ -107,7 +81,8 @@ TEST_P(PngCorpus, ValidEqualsItsReferenceInvalidFails) {
     ASSERT_TRUE(r.ok) << r.message;
     uint32_t w = 0, h = 0;
     std::vector<uint8_t> ref;
-    ASSERT_TRUE(readRef(corpus::kDirectory + "/" + e.ref, w, h, ref)) << "no usable reference " << e.ref;
+    ASSERT_TRUE(testfiles::readReference(corpus::kDirectory + "/" + e.ref, w, h, ref))
+        << "no usable reference " << e.ref;
     ASSERT_EQ(r.width, w);
     ASSERT_EQ(r.height, h);
     std::vector<uint8_t> got = r.rgb();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/config_file.h"
+#include "tests/common/files.h"
 #include "tests/common/run_program.h"
 
 namespace fs = std::filesystem;
@@ -24,9 +25,8 @@ using testrun::Outcome;
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "glimt-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base_ = fs::canonical(tmpl);
+        base_ = testfiles::makeTempDir("glimt-e2e");
+        ASSERT_FALSE(base_.empty());
         fs::create_directories(base_ / "prog");
         fs::create_directories(base_ / "c");
         fs::create_directories(base_ / "shots");
@@ -39,10 +39,7 @@ protected:
         fs::remove_all(base_, ec);
     }
     Outcome run(const std::string& keys, const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"--display=headless", "--drive=C=" + (base_ / "c").string(),
-                                         "--shots=" + (base_ / "shots").string(), "--keys=" + keys};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return testrun::runProgram((base_ / "prog" / "glimt").string(), argv, base_.string());
+        return testrun::runHeadless((base_ / "prog" / "glimt").string(), base_, keys, args, "", base_);
     }
     void writeConfig() {
         std::vector<display::VideoMode> catalogue{{19, 320, 200, display::depth8, 0x13, 0, 320},
@@ -142,10 +139,7 @@ TEST_F(EndToEnd, ModernOptionLetsThePngBeShown) {
     ASSERT_TRUE(png_image_write_to_memory(&image, file.data(), &size, 0, grey.data(), 0, nullptr));
     std::ofstream(base_ / "c" / "pic.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), long(size));
-    auto tones = [&] {
-        std::ifstream in(base_ / "shots" / "tones.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    auto tones = [&] { return testfiles::readText(base_ / "shots" / "tones.log"); };
     for (const char* modern : {"--modern=off", "--modern=on"}) {
         SCOPED_TRACE(modern);
         fs::remove(base_ / "shots" / "tones.log");

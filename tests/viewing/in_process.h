@@ -74,7 +74,9 @@ inline std::string screenText(const pc::Screen& s) {
     return out;
 }
 
-class InProcess : public Viewing {
+// A fresh virtual PC on a virtual clock, its drive C: the test's directory, with the viewer's
+// program state reset and the configuration the test wrote loaded as start-up loads it.
+class OnMachine : public Viewing {
 protected:
     void TearDown() override {
         pc::Machine::install(nullptr);
@@ -82,19 +84,33 @@ protected:
         viewer::resetProgram();
         Viewing::TearDown();
     }
-    // Boots after writeConfig: settings as start-up leaves them, the current path `path`.
-    void boot(const std::string& path = "C:\\") {
-        pc::MachineConfig cfg;
-        cfg.adapter = "vesa";
-        cfg.videoKB = 4096;
+    // After writeConfig; the current path C:\.
+    void startMachine(pc::MachineConfig cfg, pc::Frontend& frontend) {
         cfg.virtualClock = true;
         cfg.drives = "C=" + (base_ / "c").string();
         machine_ = std::make_unique<pc::Machine>(cfg);
-        machine_->setFrontend(&frontend_);
+        machine_->setFrontend(&frontend);
         pc::Machine::install(machine_.get());
         viewer::resetProgram();
         settings::state.currentPath = settings::state.startDirectory = "C:\\";
         ASSERT_EQ(settings::loadConfiguration(nullptr), settings::kConfigStandard);
+    }
+    // The VESA card with 4 MB that the picture tests use.
+    static pc::MachineConfig vesa4096() {
+        pc::MachineConfig cfg;
+        cfg.adapter = "vesa";
+        cfg.videoKB = 4096;
+        return cfg;
+    }
+
+    std::unique_ptr<pc::Machine> machine_;
+};
+
+class InProcess : public OnMachine {
+protected:
+    // Boots after writeConfig: settings as start-up leaves them, the current path `path`.
+    void boot(const std::string& path = "C:\\") {
+        ASSERT_NO_FATAL_FAILURE(startMachine(vesa4096(), frontend_));
         settings::state.currentPath = path;
         display::screenState.currentModeIndex = -1;
         display::sizeLineBuffer(settings::state.vs.modeList);
@@ -109,7 +125,6 @@ protected:
     const pc::Screen& lastScreen() const { return frontend_.screens.back(); }
 
     TypedKeys frontend_;
-    std::unique_ptr<pc::Machine> machine_;
 };
 
 }  // namespace viewing_test

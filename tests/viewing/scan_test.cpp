@@ -1,11 +1,6 @@
 // Picture sizes read during a directory scan: silent for broken files (no tone, no message, no
 // wait), and large segments before the frame header passed over
 // by seeking rather than reading.
-#include <cstdio>
-// clang-format off
-#include <jpeglib.h>  // after cstdio: it uses FILE and size_t without including them
-// clang-format on
-
 #include "sources/byte_input.h"
 #include "sources/jpeg_decoder.h"
 #include "sources/picture_pool.h"
@@ -14,39 +9,9 @@
 namespace viewing_test {
 namespace {
 
-// A baseline JPEG of a gradient with `appBytes` of APP1 data (in segments of at most 65533 bytes)
-// between the JFIF header and the frame header, as camera files carry Exif and XMP.
-std::vector<uint8_t> jpegWithApp1(int w, int h, size_t appBytes) {
-    tools::RgbPicture p = gradient(w, h);
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> segment(65533, 'x');
-    for (size_t left = appBytes; left > 0;) {
-        size_t n = std::min(left, segment.size());
-        jpeg_write_marker(&c, JPEG_APP0 + 1, segment.data(), unsigned(n));
-        left -= n;
-    }
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = &p.rgb[size_t(c.next_scanline) * w * 3];
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    free(out);
-    return bytes;
-}
+// A baseline JPEG of a gradient (libjpeg's default quality) with `appBytes` of APP1 data before
+// the frame header.
+std::vector<uint8_t> jpegWithApp1(int w, int h, size_t appBytes) { return writeJpeg(gradient(w, h), 75, appBytes); }
 
 // Counts what the decoder reads and what it passes over.
 class CountingInput final : public sources::ByteInput {
@@ -115,14 +80,8 @@ public:
     int waits = 0;
 };
 
-class Scan : public Viewing {
+class Scan : public OnMachine {
 protected:
-    void TearDown() override {
-        pc::Machine::install(nullptr);
-        machine_.reset();
-        viewer::resetProgram();
-        Viewing::TearDown();
-    }
     void boot() {
         writeConfig({k640x480x8, k640x480x24}, [](settings::ViewerSettings& v) {
             v.set(settings::beep, true);
@@ -134,15 +93,7 @@ protected:
             v.sortKey = filelist::byName;
             v.set(settings::ascending, true);
         });
-        pc::MachineConfig cfg;
-        cfg.virtualClock = true;
-        cfg.drives = "C=" + (base_ / "c").string();
-        machine_ = std::make_unique<pc::Machine>(cfg);
-        machine_->setFrontend(&frontend_);
-        pc::Machine::install(machine_.get());
-        viewer::resetProgram();
-        settings::state.currentPath = settings::state.startDirectory = "C:\\";
-        ASSERT_EQ(settings::loadConfiguration(nullptr), settings::kConfigStandard);
+        startMachine({}, frontend_);
     }
     const filelist::FileEntry* entry(const char* name) {
         for (int i = 0; i < filelist::state.entryCount; ++i)
@@ -151,7 +102,6 @@ protected:
     }
 
     Recorder frontend_;
-    std::unique_ptr<pc::Machine> machine_;
 };
 
 TEST_F(Scan, BrokenFilesMakeNoSoundAndWaitForNoKey) {

@@ -64,13 +64,8 @@ public:
     uint16_t key = 0;
 };
 
-class SlideShow : public Viewing {
+class SlideShow : public OnMachine {
 protected:
-    void TearDown() override {
-        pc::Machine::install(nullptr);
-        machine_.reset();
-        Viewing::TearDown();
-    }
     // Three small GIFs, slides 1 to 3 in list order C, A, B (the show follows the numbers).
     void boot(int16_t pause, bool continuous) {
         writeConfig({k640x480x8}, [&](settings::ViewerSettings& v) {
@@ -79,18 +74,8 @@ protected:
             v.slidePause = pause;
         });
         for (const char* n : {"A.GIF", "B.GIF", "C.GIF"}) put(n, tools::writeGifFromRgb(gradient(64, 48)));
-        pc::MachineConfig cfg;
-        cfg.adapter = "vesa";
-        cfg.videoKB = 4096;
-        cfg.virtualClock = true;
-        cfg.drives = "C=" + (base_ / "c").string();
-        machine_ = std::make_unique<pc::Machine>(cfg);
-        machine_->setFrontend(&frontend_);
+        ASSERT_NO_FATAL_FAILURE(startMachine(vesa4096(), frontend_));
         frontend_.attach(*machine_);
-        pc::Machine::install(machine_.get());
-        viewer::resetProgram();
-        settings::state.currentPath = settings::state.startDirectory = "C:\\";
-        ASSERT_EQ(settings::loadConfiguration(nullptr), settings::kConfigStandard);
         display::screenState.currentModeIndex = -1;
         display::sizeLineBuffer(settings::state.vs.modeList);
         settings::state.vs.set(settings::continuousShow, continuous);
@@ -119,7 +104,6 @@ protected:
     }
 
     ShowFrontend frontend_;
-    std::unique_ptr<pc::Machine> machine_;
 };
 
 TEST_F(SlideShow, ThreeSlidesEachStayForThePauseThenAKeyEndsTheShow) {

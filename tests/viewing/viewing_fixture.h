@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 #include "display/video_mode.h"
 #include "settings/config_file.h"
+#include "tests/common/files.h"
 #include "tests/common/run_program.h"
 #include "tools/picture_writers.h"
 
@@ -117,8 +119,10 @@ inline tools::RgbPicture gradient(int w, int h) {
     return p;
 }
 
-// A baseline colour JPEG of the picture, through libjpeg (4:2:0).
-inline std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p, int quality = 95) {
+// A baseline colour JPEG of the picture, through libjpeg (4:2:0), with `app1Bytes` of APP1 data (in
+// segments of at most 65533 bytes) between the JFIF header and the frame header, as camera files
+// carry Exif and XMP.
+inline std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p, int quality = 95, size_t app1Bytes = 0) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -133,6 +137,12 @@ inline std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p, int quality = 
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
     jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> segment(app1Bytes ? 65533 : 0, 'x');
+    for (size_t left = app1Bytes; left > 0;) {
+        size_t n = std::min(left, segment.size());
+        jpeg_write_marker(&c, JPEG_APP0 + 1, segment.data(), unsigned(n));
+        left -= n;
+    }
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(&p.rgb[size_t(c.next_scanline) * p.width * 3]);
         jpeg_write_scanlines(&c, &row, 1);
@@ -147,9 +157,8 @@ inline std::vector<uint8_t> writeJpeg(const tools::RgbPicture& p, int quality = 
 class Viewing : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "glimt-view-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base_ = fs::canonical(tmpl);
+        base_ = testfiles::makeTempDir("glimt-view");
+        ASSERT_FALSE(base_.empty());
         fs::create_directories(base_ / "c");
         fs::create_directories(base_ / "shots");
     }
@@ -190,11 +199,7 @@ protected:
 
     Outcome run(const std::string& keys, const std::vector<std::string>& args,
                 const std::string& adapter = "vesa:4096") {
-        std::vector<std::string> argv = {"--display=headless", "--adapter=" + adapter,
-                                         "--drive=C=" + (base_ / "c").string(), "--shots=" + (base_ / "shots").string(),
-                                         "--keys=" + keys};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return testrun::runProgram(GLIMT_VIEWER_PATH, argv, (base_ / "c").string());
+        return testrun::runHeadless(GLIMT_VIEWER_PATH, base_, keys, args, adapter, base_ / "c");
     }
 
     Image shot(const std::string& name) {
@@ -202,18 +207,9 @@ protected:
         EXPECT_TRUE(readPng(base_ / "shots" / (name + ".png"), img)) << name;
         return img;
     }
-    std::string text(const std::string& name) {
-        std::ifstream in(base_ / "shots" / (name + ".txt"));
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-    std::string tones() {
-        std::ifstream in(base_ / "shots" / "tones.log");
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-    std::vector<uint8_t> fileBytes(const std::string& name) {
-        std::ifstream in(base_ / "c" / name, std::ios::binary);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-    }
+    std::string text(const std::string& name) { return testfiles::readText(base_ / "shots" / (name + ".txt")); }
+    std::string tones() { return testfiles::readText(base_ / "shots" / "tones.log"); }
+    std::vector<uint8_t> fileBytes(const std::string& name) { return testfiles::readBytes(base_ / "c" / name); }
     static bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
     fs::path base_;
