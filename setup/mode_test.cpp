@@ -127,8 +127,6 @@ void testMode(int row) {
     }
 
     pc::readBiosKey();
-    // Some chips keep their bank registers through a mode set; the text screen wants bank 0.
-    display::switchBank(0);
     display::restoreTextMode();
     pc::syncConsoleWithBios();
     session.boxShown = true;

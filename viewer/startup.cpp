@@ -80,9 +80,6 @@ void openPicture(const char* name) {
 
 void setupTextScreen() {
     auto& vs = settings::state.vs;
-    // The BIOS loads the text font through the A000h window, which a card's bank register still
-    // moves after a picture: back to bank 0 first, or the font lands in another bank.
-    if (display::screenState.currentModeIndex != -1) display::switchBank(0);
     display::screenState.currentModeIndex = -1;
     pc::Regs r;
     r.ax = uint16_t(uint8_t(vs.textMode));  // AH = 00h: set mode

@@ -192,7 +192,10 @@ bool ChipModel::int10(Regs& r) {
     uint8_t mode = r.al() & 0x7F;
     bool clear = !(r.al() & 0x80);
     if (isStandardVgaMode(mode)) {
-        // The VGA part of the ROM sets the mode; the chip's part puts its banks back.
+        // The chip's part of the ROM puts its banks back before the VGA part loads the text font
+        // through the window, and again after it, since the VGA part writes the page bit too.
+        resetForModeSet();
+        route();
         machine_->bios().standardInt10(r);
         misc_ = machine_->vga().misc();
         resetForModeSet();
