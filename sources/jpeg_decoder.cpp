@@ -237,16 +237,15 @@ void initSource(j_decompress_ptr) noexcept {}
 boolean fillInputBuffer(j_decompress_ptr cinfo) noexcept {
     JpegDecoder* d = reinterpret_cast<SourceManager*>(cinfo->src)->owner;
     size_t n = 0;
-    bool exiting = false;
     try {
         n = d->session->input->read(d->buffer, d->bufferBytes);
     } catch (const pc::ProgramExit& e) {
         recordExit(d, e);
-        exiting = true;
     } catch (...) {
         n = 0;  // a failing stream reads as its end
     }
-    if (exiting) std::longjmp(d->jump, 1);
+    // Out of the handler first, so the exception is finished before libjpeg's frames are left.
+    if (d->exiting) std::longjmp(d->jump, 1);
     if (n == 0) {
         // Finish the picture with what was read: warn once and supply an end-of-image marker.
         WARNMS(cinfo, JWRN_JPEG_EOF);
