@@ -504,7 +504,7 @@ bool redrawPicture(const RowPlacement& placement, bool adjusted) {
     const int depth = screenState.currentDepth;
     adjusted = adjusted && (depth == depth15 || depth == depth16 || depth == depth24);
     // The columns writeRow reads: the first shown one to the last one the zoom and shrink reach.
-    const int32_t lastColumn = g.firstColumn + ((g.usedWidth - 1) / zoomOf(g)) * shrinkOf(g);
+    const int32_t lastColumn = lastReadColumn(g);
     auto writeKept = [&](int32_t row, const uint8_t* pixels) {
         if (adjusted && pixels) {
             const size_t bytes = w.keptRows->rowBytes();

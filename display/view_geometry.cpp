@@ -12,6 +12,9 @@ ViewGeometry viewGeometry;
 
 int32_t zoomFactor(const ViewGeometry& g) { return 5 - std::clamp<int32_t>(g.zoomStep, 0, 4); }
 int32_t shrinkFactor(const ViewGeometry& g) { return std::clamp<int32_t>(g.shrink, 1, 7); }
+int32_t lastReadColumn(const ViewGeometry& g) {
+    return g.firstColumn + ((g.usedWidth - 1) / zoomFactor(g)) * shrinkFactor(g);
+}
 
 namespace {
 
@@ -101,9 +104,8 @@ void computeViewGeometry() {
 
     // A pan position outside the picture would make the writer read past a row. The fitted height
     // may be 0 (fewer picture rows than the shrink) while row 0 is still shown, so it is no test.
-    const int32_t lastColumn = g.firstColumn + ((g.usedWidth - 1) / Z) * S;
     g.drawable = W > 0 && H > 0 && g.usedWidth > 0 && g.visibleRows > 0 && g.screenX0 >= 0 && g.firstColumn >= 0 &&
-                 lastColumn < PW && g.firstRow >= 0;
+                 lastReadColumn(g) < PW && g.firstRow >= 0;
 
     std::vector<uint8_t>& buffer = screenWriter.Lbuffer;
     size_t needed = g.drawable ? lineBytesNeeded(g, depth) : 0;

@@ -36,6 +36,9 @@ extern ViewGeometry viewGeometry;
 // Z and S as computeViewGeometry uses them (inputs outside their ranges are clamped).
 int32_t zoomFactor(const ViewGeometry& g);
 int32_t shrinkFactor(const ViewGeometry& g);
+// The last picture column a row's screen line reads: the first shown one plus the columns the zoom
+// and shrink step over.
+int32_t lastReadColumn(const ViewGeometry& g);
 
 // Derives gain and the three biases of the colour adjustment, then the geometry for the screen of
 // the current mode (screenState) and the picture. Also makes sure the line buffer holds a line of

@@ -48,12 +48,6 @@ bool parseIsoTime(const std::string& text, int64_t& localSeconds, std::string& e
 // sequence or a line end must not act on the terminal.
 std::string escapeControls(const std::string& text);
 
-// `text` safe to show on a terminal: control characters (C0, DEL, C1) and bytes that are not
-// valid UTF-8 become escapes ("\\n", "\\t", "\\r", "\\xHH" for each byte); printable text, UTF-8
-// included, stays as it is. Messages echo values the user gave, and a value holding an escape
-// sequence or a line end must not act on the terminal.
-std::string escapeControls(const std::string& text);
-
 // The usage text of --help.
 std::string hostUsage(const std::string& programName);
 

@@ -237,16 +237,15 @@ void initSource(j_decompress_ptr) noexcept {}
 boolean fillInputBuffer(j_decompress_ptr cinfo) noexcept {
     JpegDecoder* d = reinterpret_cast<SourceManager*>(cinfo->src)->owner;
     size_t n = 0;
-    bool exiting = false;
     try {
         n = d->session->input->read(d->buffer, d->bufferBytes);
     } catch (const pc::ProgramExit& e) {
         recordExit(d, e);
-        exiting = true;
     } catch (...) {
         n = 0;  // a failing stream reads as its end
     }
-    if (exiting) std::longjmp(d->jump, 1);
+    // Out of the handler first, so the exception is finished before libjpeg's frames are left.
+    if (d->exiting) std::longjmp(d->jump, 1);
     if (n == 0) {
         // Finish the picture with what was read: warn once and supply an end-of-image marker.
         WARNMS(cinfo, JWRN_JPEG_EOF);
@@ -810,6 +809,8 @@ void decodeJpeg(DecodeSession& s) {
 
     const bool direct = choice.variant == ConversionVariant::direct15 ||
                         choice.variant == ConversionVariant::direct16 || choice.variant == ConversionVariant::direct24;
+    // A direct variant's packed pixel; grey and index rows take one byte.
+    const uint32_t bytesPerPixel = choice.variant == ConversionVariant::direct24 ? 3 : 2;
     const bool turned = turnedByExif(d);
     const bool earlyPass = d.modern && c.progressive_mode && direct && !grey && !turned &&
                            uint64_t(s.width) * s.height >= kEarlyPassPixels;
@@ -819,10 +820,7 @@ void decodeJpeg(DecodeSession& s) {
     // The kept rows selectOutput may have announced become usable now.
     s.services->realizeArrays(s, 0, 0, 0);
     TurnedOutput turning;
-    if (turned)
-        startTurning(s, turning, d.orientation,
-                     grey ? 1 : (choice.variant == ConversionVariant::direct24 ? 3 : (direct ? 2 : 1)), quantizing,
-                     grey);
+    if (turned) startTurning(s, turning, d.orientation, direct ? bytesPerPixel : 1, quantizing, grey);
 
     // Start the conversion and the quantizer.
     Pipeline p;
@@ -832,10 +830,7 @@ void decodeJpeg(DecodeSession& s) {
     p.width = s.width;
     p.quantizing = quantizing && !twoPass;
     if (!grey) p.tables = buildColourTables(s);
-    uint32_t bytesPerPixel = choice.variant == ConversionVariant::direct24 ? 3 : 2;
-    if (choice.variant == ConversionVariant::direct15 || choice.variant == ConversionVariant::direct16 ||
-        choice.variant == ConversionVariant::direct24)
-        startRowOutput(s, s.width * bytesPerPixel);
+    if (direct) startRowOutput(s, s.width * bytesPerPixel);
     uint32_t groupRows = uint32_t(maxV * DCTSIZE);
     p.groupRows = groupRows;
     if (p.quantizing) {

@@ -16,26 +16,31 @@ namespace {
 
 // ---- The APP1 marker processor (called inside libjpeg: noexcept, nothing thrown) ---------------
 
-bool nextByte(j_decompress_ptr c, uint8_t& b) noexcept {
+// Up to n bytes of the segment into `to`, refilling the buffer whenever it is empty; the count read.
+unsigned readBytes(j_decompress_ptr c, uint8_t* to, unsigned n) noexcept {
     jpeg_source_mgr* src = c->src;
-    if (src->bytes_in_buffer == 0 && !src->fill_input_buffer(c)) return false;
-    if (src->bytes_in_buffer == 0) return false;
-    b = *src->next_input_byte++;
-    --src->bytes_in_buffer;
-    return true;
+    unsigned got = 0;
+    while (got < n) {
+        if (src->bytes_in_buffer == 0 && !src->fill_input_buffer(c)) break;
+        if (src->bytes_in_buffer == 0) break;
+        const size_t k = std::min<size_t>(src->bytes_in_buffer, n - got);
+        std::memcpy(to + got, src->next_input_byte, k);
+        src->next_input_byte += k;
+        src->bytes_in_buffer -= k;
+        got += unsigned(k);
+    }
+    return got;
 }
 
 boolean readApp1(j_decompress_ptr c) noexcept {
     int* orientation = static_cast<int*>(c->client_data);
-    uint8_t hi = 0, lo = 0;
-    if (!nextByte(c, hi) || !nextByte(c, lo)) return TRUE;
-    const unsigned length = unsigned(hi) << 8 | lo;
+    uint8_t size[2];
+    if (readBytes(c, size, 2) < 2) return TRUE;
+    const unsigned length = unsigned(size[0]) << 8 | size[1];
     const unsigned payload = length >= 2 ? length - 2 : 0;
     // Only the first Exif block counts; later APP1 segments are read past.
     static thread_local uint8_t buffer[65535];
-    unsigned got = 0;
-    for (; got < payload; ++got)
-        if (!nextByte(c, buffer[got])) break;
+    const unsigned got = readBytes(c, buffer, payload);
     if (*orientation == 0 && got >= 6 && std::memcmp(buffer, "Exif\0\0", 6) == 0) {
         int o = exifOrientation(buffer, got);
         *orientation = o ? o : 1;  // a damaged block is ignored, and no later one is trusted instead

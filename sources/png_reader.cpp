@@ -157,27 +157,20 @@ inline uint8_t toEight(uint64_t v, uint64_t alpha, uint64_t m) {
     return uint8_t((v * alpha + scale / 2) / scale);
 }
 
-void deliver(DecodeSession& s, PngState& p, const uint8_t* in, RowSet& rows) {
-    uint8_t* r = rows.component[0][0];
-    uint8_t* g = rows.component[1][0];
-    uint8_t* b = rows.component[2][0];
-    const uint32_t w = s.width;
-    if (p.palette) {
-        std::memcpy(r, in, w);
-        return;
-    }
-    const int bytes = p.bytesPerSample;
-    const uint64_t m = bytes == 1 ? 255 : 65535;
-    switch (p.channels) {
+// The sample size is a template parameter so that toEight divides by a constant in the pixel loops.
+template <int Bytes>
+void deliverSamples(int channels, uint32_t w, const uint8_t* in, uint8_t* r, uint8_t* g, uint8_t* b) {
+    constexpr uint64_t m = Bytes == 1 ? 255 : 65535;
+    switch (channels) {
         case 1:
-            for (uint32_t x = 0; x < w; ++x) r[x] = bytes == 1 ? in[x] : toEight(sampleAt(in, x, 2), m, m);
+            for (uint32_t x = 0; x < w; ++x) r[x] = Bytes == 1 ? in[x] : toEight(sampleAt(in, x, 2), m, m);
             break;
         case 2:
             for (uint32_t x = 0; x < w; ++x)
-                r[x] = toEight(sampleAt(in, 2 * size_t(x), bytes), sampleAt(in, 2 * size_t(x) + 1, bytes), m);
+                r[x] = toEight(sampleAt(in, 2 * size_t(x), Bytes), sampleAt(in, 2 * size_t(x) + 1, Bytes), m);
             break;
         case 3:
-            if (bytes == 1) {
+            if (Bytes == 1) {
                 // Stored red, green, blue per pixel: where the components share one buffer, blue remains.
                 for (uint32_t x = 0; x < w; ++x, in += 3) {
                     r[x] = in[0];
@@ -195,13 +188,28 @@ void deliver(DecodeSession& s, PngState& p, const uint8_t* in, RowSet& rows) {
         default:
             for (uint32_t x = 0; x < w; ++x) {
                 size_t i = 4 * size_t(x);
-                uint32_t a = sampleAt(in, i + 3, bytes);
-                r[x] = toEight(sampleAt(in, i, bytes), a, m);
-                g[x] = toEight(sampleAt(in, i + 1, bytes), a, m);
-                b[x] = toEight(sampleAt(in, i + 2, bytes), a, m);
+                uint32_t a = sampleAt(in, i + 3, Bytes);
+                r[x] = toEight(sampleAt(in, i, Bytes), a, m);
+                g[x] = toEight(sampleAt(in, i + 1, Bytes), a, m);
+                b[x] = toEight(sampleAt(in, i + 2, Bytes), a, m);
             }
             break;
     }
+}
+
+void deliver(DecodeSession& s, PngState& p, const uint8_t* in, RowSet& rows) {
+    uint8_t* r = rows.component[0][0];
+    uint8_t* g = rows.component[1][0];
+    uint8_t* b = rows.component[2][0];
+    const uint32_t w = s.width;
+    if (p.palette) {
+        std::memcpy(r, in, w);
+        return;
+    }
+    if (p.bytesPerSample == 1)
+        deliverSamples<1>(p.channels, w, in, r, g, b);
+    else
+        deliverSamples<2>(p.channels, w, in, r, g, b);
 }
 
 void readRowStreaming(DecodeSession& s, RowSet& rows) {
