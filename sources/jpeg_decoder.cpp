@@ -276,8 +276,12 @@ void skipInputData(j_decompress_ptr cinfo, long count) noexcept {
     // An input that ends early reads as its end: the next refill warns and supplies EOI.
     try {
         d->session->input->skip(beyond);
+    } catch (const pc::ProgramExit& e) {
+        recordExit(d, e);
     } catch (...) {
     }
+    // Out of the handler first, as in the refill.
+    if (d->exiting) std::longjmp(d->jump, 1);
 }
 
 void termSource(j_decompress_ptr) noexcept {}

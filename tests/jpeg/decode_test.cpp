@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tests/common/exiting_input.h"
 #include "tests/jpeg/jpeg_fixture.h"
 
 using namespace jpegtest;
@@ -509,3 +510,34 @@ TEST(AbortKeys, FirstPassAndOutputPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG with a large segment the decoder does not keep, put right after the start marker, so
+// libjpeg passes over it through the input's skip.
+std::vector<uint8_t> withLargeSegment(const std::vector<uint8_t>& file, size_t payload) {
+    const size_t length = payload + 2;
+    std::vector<uint8_t> out;
+    out.reserve(file.size() + length + 2);
+    for (uint8_t b : {file[0], file[1], uint8_t(0xFF), uint8_t(0xE2), uint8_t(length >> 8), uint8_t(length)})
+        out.push_back(b);
+    out.resize(out.size() + payload, 0x5A);
+    for (size_t i = 2; i < file.size(); ++i) out.push_back(file[i]);
+    return out;
+}
+
+}  // namespace
+
+TEST(Input, TheProgramsExitReachedWhilePassingOverASegmentEndsTheProgram) {
+    const std::vector<uint8_t> file = withLargeSegment(encodeJpeg(16, 16), 60000);
+    // Past the decoder's first buffer and inside the segment: the exit comes from the skip.
+    testinput::ExitingInput input(file, 30000);
+    Harness h;
+    h.input = &input;
+    try {
+        Result r = h.run(file);
+        ADD_FAILURE() << "the picture ended instead: " << (r.ok ? "shown" : r.failure);
+    } catch (const pc::ProgramExit& e) {
+        EXPECT_EQ(e.code, 2);
+    }
+}

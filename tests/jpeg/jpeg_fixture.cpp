@@ -214,11 +214,11 @@ Result Harness::run(const std::vector<uint8_t>& file) {
     ops.setColormap = setColormap;
     ops.writeRows = writeRows;
     ops.endPicture = endPicture;
-    sources::MemoryInput input(file.data(), file.size());
+    sources::MemoryInput memory(file.data(), file.size());
     sources::DecodeSession s;
     s.ops = &ops;
     s.services = &services;
-    s.input = &input;
+    s.input = input ? input : &memory;
     s.keyboard = &keys;
     session = &s;
     sources::setDecodingDefaults(s);

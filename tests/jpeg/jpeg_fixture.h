@@ -86,6 +86,7 @@ struct Harness {
     ScriptedKeys keys;
     int16_t traceLevel = 0;
     sources::DecodeLimits limits;
+    sources::ByteInput* input = nullptr;  // when set, the file is read through it, not from memory
     Result run(const std::vector<uint8_t>& file);
 };
 
