@@ -47,6 +47,29 @@ bool readPnm(const std::string& path, uint32_t& w, uint32_t& h, std::vector<uint
 
 bool starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Within the JPEG tolerance of the reference decode: no level more than 4 off, and under one
+// level off on average.
+void expectNearReference(const Result& r, uint32_t w, uint32_t hgt, const std::vector<uint8_t>& ref) {
+    ASSERT_EQ(r.width, w);
+    ASSERT_EQ(r.height, hgt);
+    int maxDiff = 0;
+    double sum = 0;
+    bool grey = r.bytesPerPixel == 1;
+    for (uint32_t y = 0; y < hgt; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int ours = grey ? r.pixels[size_t(y) * w + x] : r.channel(x, y, c);
+                int d = std::abs(ours - ref[(size_t(y) * w + x) * 3 + c]);
+                maxDiff = std::max(maxDiff, d);
+                sum += d;
+            }
+    EXPECT_LE(maxDiff, 4);
+    // A mean over a handful of pixels says nothing (a 1x1 picture one level off has mean 1).
+    if (size_t(w) * hgt >= 64) {
+        EXPECT_LT(sum / (3.0 * w * hgt), 1.0);
+    }
+}
+
 }  // namespace
 
 TEST(Corpus, EveryJpeg) {
@@ -87,24 +110,7 @@ TEST(Corpus, EveryJpeg) {
                 EXPECT_TRUE(std::all_of(r.rowWrites.begin(), r.rowWrites.end(), [](int n) { return n == 1; }));
                 continue;
             }
-            ASSERT_EQ(r.width, w);
-            ASSERT_EQ(r.height, hgt);
-            int maxDiff = 0;
-            double sum = 0;
-            bool grey = r.bytesPerPixel == 1;
-            for (uint32_t y = 0; y < hgt; ++y)
-                for (uint32_t x = 0; x < w; ++x)
-                    for (int c = 0; c < 3; ++c) {
-                        int ours = grey ? r.pixels[size_t(y) * w + x] : r.channel(x, y, c);
-                        int d = std::abs(ours - ref[(size_t(y) * w + x) * 3 + c]);
-                        maxDiff = std::max(maxDiff, d);
-                        sum += d;
-                    }
-            EXPECT_LE(maxDiff, 4);
-            // A mean over a handful of pixels says nothing (a 1x1 picture one level off has mean 1).
-            if (size_t(w) * hgt >= 64) {
-                EXPECT_LT(sum / (3.0 * w * hgt), 1.0);
-            }
+            ASSERT_NO_FATAL_FAILURE(expectNearReference(r, w, hgt, ref));
             ++compared;
         }
     }
@@ -142,23 +148,7 @@ TEST(Corpus, EveryProgressiveAndArithmeticJpegWithModernOn) {
         uint32_t w = 0, hgt = 0;
         std::vector<uint8_t> ref;
         ASSERT_TRUE(readPnm(corpus + "/" + e.ref, w, hgt, ref));
-        ASSERT_EQ(r.width, w);
-        ASSERT_EQ(r.height, hgt);
-        int maxDiff = 0;
-        double sum = 0;
-        bool grey = r.bytesPerPixel == 1;
-        for (uint32_t y = 0; y < hgt; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    int ours = grey ? r.pixels[size_t(y) * w + x] : r.channel(x, y, c);
-                    int d = std::abs(ours - ref[(size_t(y) * w + x) * 3 + c]);
-                    maxDiff = std::max(maxDiff, d);
-                    sum += d;
-                }
-        EXPECT_LE(maxDiff, 4);
-        if (size_t(w) * hgt >= 64) {
-            EXPECT_LT(sum / (3.0 * w * hgt), 1.0);
-        }
+        ASSERT_NO_FATAL_FAILURE(expectNearReference(r, w, hgt, ref));
         ++compared;
     }
     if (old)
