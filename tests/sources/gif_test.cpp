@@ -304,24 +304,9 @@ TEST(Gif, HeaderFailures) {
     cases.push_back({"code size 1",
                      Bytes().str("GIF89a").le16(1).le16(1).u8(0).u8(0).u8(0).u8(',').fill(8, 0).u8(0).u8(1),
                      "Bogus codesize 1"});
-    cases.push_back({"cut in a sub-block",
-                     Bytes()
-                         .str("GIF89a")
-                         .le16(1)
-                         .le16(1)
-                         .u8(0)
-                         .u8(0)
-                         .u8(0)
-                         .u8(',')
-                         .le16(0)
-                         .le16(0)
-                         .le16(1)
-                         .le16(1)
-                         .u8(0)
-                         .u8(2)
-                         .u8(10)
-                         .u8(4),
-                     "Premature EOF in GIF file"});
+    Bytes cut = Bytes().str("GIF89a").le16(1).le16(1).u8(0).u8(0).u8(0);
+    cut.u8(',').le16(0).le16(0).le16(1).le16(1).u8(0).u8(2).u8(10).u8(4);  // a 10-byte sub-block holding one
+    cases.push_back({"cut in a sub-block", cut, "Premature EOF in GIF file"});
     for (auto& c : cases) {
         auto r = decodeBytes(c.file);
         EXPECT_FALSE(r.ok) << c.name;
