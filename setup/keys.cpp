@@ -17,9 +17,6 @@ namespace setup {
 
 namespace {
 
-constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00, kIns = 0x5200, kDel = 0x5300;
-constexpr uint16_t kF1 = 0x3B00, kF3 = 0x3D00, kF4 = 0x3E00, kF5 = 0x3F00, kF6 = 0x4000, kF7 = 0x4100;
-
 settings::ViewerSettings& vs() { return settings::state.vs; }
 
 // The menus' framed box; the console window is left inside the frame.
@@ -202,17 +199,17 @@ bool anyPanelKey(uint16_t key) {
         customVideoMode();
     } else if (c == 'F') {
         fillColour();
-    } else if (key == kF1) {
+    } else if (key == settings::kKeyF1) {
         help();
-    } else if (key == kF3) {
+    } else if (key == settings::kKeyF3) {
         viewingDefaults();
-    } else if (key == kF4) {
+    } else if (key == settings::kKeyF4) {
         fileMasks();
-    } else if (key == kF5) {
+    } else if (key == settings::kKeyF5) {
         sortMethod();
-    } else if (key == kF6) {
+    } else if (key == settings::kKeyF6) {
         startPath();
-    } else if (key == kF7) {
+    } else if (key == settings::kKeyF7) {
         otherDefaults();
     } else {
         return false;
@@ -233,10 +230,10 @@ bool selectedListEmpty() {
 }
 
 void cardListKey(uint16_t key) {
-    if (key == kUp) {
+    if (key == settings::kKeyUp) {
         session.currentCard = int16_t(session.currentCard <= 0 ? display::cardCount - 1 : session.currentCard - 1);
         session.modeCursor = 0;
-    } else if (key == kDown) {
+    } else if (key == settings::kKeyDown) {
         session.currentCard = int16_t(session.currentCard >= display::cardCount - 1 ? 0 : session.currentCard + 1);
         session.modeCursor = 0;
     }
@@ -246,18 +243,19 @@ void cardModesKey(uint16_t key) {
     buildCardModes();
     const bool empty = countCardModes() == 0;
     int16_t& cursor = session.modeCursor;
-    if (key == kUp || key == kLeft || key == kDown || key == kRight) {
+    if (key == settings::kKeyUp || key == settings::kKeyLeft || key == settings::kKeyDown ||
+        key == settings::kKeyRight) {
         if (empty) return;
-        const int step = (key == kUp || key == kLeft) ? -1 : 1;
+        const int step = (key == settings::kKeyUp || key == settings::kKeyLeft) ? -1 : 1;
         do cursor = int16_t((cursor + step + kSelectedSlots) % kSelectedSlots);
         while (session.cardModes[size_t(cursor)] < 0);
         return;
     }
     const int16_t row = session.cardModes[size_t(cursor)];
-    if (key == kIns) {
+    if (key == settings::kKeyIns) {
         if (row >= 0) insertSelectedMode(row, false);
         session.changed = true;
-    } else if (key == kDel) {
+    } else if (key == settings::kKeyDel) {
         for (int i = 0; i < kSelectedSlots && row >= 0; ++i)
             if (detection.selectedModes[size_t(i)] == row) {
                 removeSelectedSlot(i);
@@ -280,12 +278,12 @@ void selectedModesKey(uint16_t key) {
         else if (row >= 0)
             vs().lockedHeight = display::modeCatalogue[size_t(row)].height;
         session.changed = true;
-    } else if (key == kUp || key == kDown) {
-        const int step = key == kUp ? -1 : 1;
+    } else if (key == settings::kKeyUp || key == settings::kKeyDown) {
+        const int step = key == settings::kKeyUp ? -1 : 1;
         const bool empty = selectedListEmpty();
         do cursor = int16_t((cursor + step + kSelectedSlots) % kSelectedSlots);
         while (!empty && detection.selectedModes[size_t(cursor)] < 0);
-    } else if (key == kDel) {
+    } else if (key == settings::kKeyDel) {
         removeSelectedSlot(cursor);
         session.changed = true;
         if (detection.selectedModes[size_t(cursor)] < 0) cursor = 0;

@@ -251,14 +251,14 @@ struct KeyBinding {
 };
 
 const KeyBinding kKeys[] = {
-    {kKeyUp, [] { moveCursor(-1); }},
-    {kKeyDown, [] { moveCursor(1); }},
-    {kKeyLeft, columnLeft},
-    {kKeyRight, columnRight},
-    {kKeyPgUp, [] { moveCursor(-layout().visibleEntries); }},
-    {kKeyPgDn, [] { moveCursor(layout().visibleEntries); }},
-    {kKeyHome, [] { fileScreen.cursor = 0; }},
-    {kKeyEnd, [] { fileScreen.cursor = entryCount(); }},
+    {settings::kKeyUp, [] { moveCursor(-1); }},
+    {settings::kKeyDown, [] { moveCursor(1); }},
+    {settings::kKeyLeft, columnLeft},
+    {settings::kKeyRight, columnRight},
+    {settings::kKeyPgUp, [] { moveCursor(-layout().visibleEntries); }},
+    {settings::kKeyPgDn, [] { moveCursor(layout().visibleEntries); }},
+    {settings::kKeyHome, [] { fileScreen.cursor = 0; }},
+    {settings::kKeyEnd, [] { fileScreen.cursor = entryCount(); }},
     {settings::kKeyEnter, enterEntry},
     {settings::kKeyEsc, [] { fileScreen.quit = 1; }},
     {' ', toggleMark},
@@ -271,13 +271,13 @@ const KeyBinding kKeys[] = {
      }},
     {'s', slideShow},
     {settings::kKeyDel, deleteUnderCursor},
-    {kKeyF1, helpBox},
-    {kKeyF2, driveBox},
-    {kKeyF3, viewingDefaults},
-    {kKeyF4, masks},
-    {kKeyF5, sortBox},
-    {kKeyF6, pathBox},
-    {kKeyF7, otherDefaults},
+    {settings::kKeyF1, helpBox},
+    {settings::kKeyF2, driveBox},
+    {settings::kKeyF3, viewingDefaults},
+    {settings::kKeyF4, masks},
+    {settings::kKeyF5, sortBox},
+    {settings::kKeyF6, pathBox},
+    {settings::kKeyF7, otherDefaults},
 };
 
 // Step 2.5: the cursor stays on an entry and on the screen; leaving the screen scrolls so that the

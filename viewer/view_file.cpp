@@ -168,14 +168,14 @@ void videoModeMenu(DecodeSession& s) {
                 vs().lockedHeight =
                     vs().lockedHeight != -1 ? int16_t(-1) : slotMode(cands[size_t(picture.candidateCursor)]).height;
                 break;
-            case 0x3B00:  // F1
+            case settings::kKeyF1:
                 showMenuHelp();
                 redisplay = true;
                 break;
-            case 0x4800:  // Up
+            case settings::kKeyUp:
                 picture.candidateCursor = int16_t(picture.candidateCursor > 0 ? picture.candidateCursor - 1 : last);
                 break;
-            case 0x5000:  // Down
+            case settings::kKeyDown:
                 picture.candidateCursor = int16_t(picture.candidateCursor < last ? picture.candidateCursor + 1 : 0);
                 break;
             default: {
