@@ -157,20 +157,18 @@ void fileMasks() {
 }
 
 void sortMethod() {
-    static const char* const kLabels[5] = {"unsorted ", "name     ", "date     ", "file size", "pic. size"};
     openBox(40, 10);
     const int16_t start = vs().sortKey;
     for (;;) {
         pc::clrscr();
         pc::cputs("File list sorting: ");
-        pc::cputs(vs().sortKey >= 0 && vs().sortKey < 5 ? kLabels[vs().sortKey] : "?        ");
+        const char* label = settings::sortKeyLabel(vs().sortKey);
+        pc::cputs(label ? label : "?        ");
         pc::cputs("\r\nchoose: {U,N P,F,D,RTN}\r\n");
         uint16_t key = settings::readKey();
-        const char* choices = "UNDFP";
-        const char* at = key < 0x100 && key != 0 ? std::strchr(choices, std::toupper(key)) : nullptr;
-        if (at) {
-            static const int16_t kValues[5] = {0, 1, 2, 3, 4};
-            vs().sortKey = kValues[at - choices];
+        const int16_t chosen = settings::sortKeyChoice(key);
+        if (chosen >= 0) {
+            vs().sortKey = chosen;
             continue;
         }
         if (key == settings::kKeyEsc) vs().sortKey = start;

@@ -166,20 +166,19 @@ void driveBox() {
 }
 
 void sortBox() {
-    static const char* const names[] = {"unsorted ", "name     ", "date     ", "file size", "pic. size"};
     settings::openTextBox(40, 10);
     const int16_t remembered = vs().sortKey;
     bool escaped = false;
     for (;;) {
         pc::gotoxy(1, 1);
         pc::cputs("File list sorting: ");
-        pc::cputs(vs().sortKey >= 0 && vs().sortKey <= 4 ? names[vs().sortKey] : "         ");
+        const char* label = settings::sortKeyLabel(vs().sortKey);
+        pc::cputs(label ? label : "         ");
         pc::cputs("\r\nchoose: {U,N P,F,D,RTN}\r\n");
         const uint16_t key = settings::readKey();
-        const int c = key < 0x100 ? std::toupper(key) : 0;
-        const char* const keys = "UNDFP";
-        if (c && std::strchr(keys, c)) {
-            vs().sortKey = int16_t(std::strchr(keys, c) - keys);
+        const int16_t chosen = settings::sortKeyChoice(key);
+        if (chosen >= 0) {
+            vs().sortKey = chosen;
             continue;
         }
         escaped = key == settings::kKeyEsc;
