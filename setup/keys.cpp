@@ -215,12 +215,6 @@ bool anyPanelKey(uint16_t key) {
     return true;
 }
 
-int16_t countCardModes() {
-    int16_t n = 0;
-    while (n < kSelectedSlots && session.cardModes[size_t(n)] >= 0) ++n;
-    return n;
-}
-
 bool selectedListEmpty() {
     for (int i = 0; i < kSelectedSlots; ++i)
         if (detection.selectedModes[size_t(i)] >= 0) return false;
