@@ -47,6 +47,17 @@ bool readPnm(const std::string& path, uint32_t& w, uint32_t& h, std::vector<uint
 
 bool starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The entry decoded for a 24-bit screen; a refusal must say why.
+Result decodeAt24(const std::string& corpus, const Entry& e) {
+    Harness h;
+    h.request.depth = sources::DisplayDepth::depth24;
+    Result r = h.run(readFile(corpus + "/" + e.path));
+    if (!r.ok) {
+        EXPECT_FALSE(r.failure.empty()) << "a refusal says why";
+    }
+    return r;
+}
+
 // Within the JPEG tolerance of the reference decode: no level more than 4 off, and under one
 // level off on average.
 void expectNearReference(const Result& r, uint32_t w, uint32_t hgt, const std::vector<uint8_t>& ref) {
@@ -80,13 +91,7 @@ TEST(Corpus, EveryJpeg) {
     int compared = 0;
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.path);
-        auto file = readFile(corpus + "/" + e.path);
-        Harness h;
-        h.request.depth = sources::DisplayDepth::depth24;
-        Result r = h.run(file);
-        if (!r.ok) {
-            EXPECT_FALSE(r.failure.empty()) << "a refusal says why";
-        }
+        Result r = decodeAt24(corpus, e);
         if (e.expected != "valid") continue;
         if (starts(e.variant, "progressive")) {
             EXPECT_EQ(r.failure, "Unsupported SOF marker type 0xc2");
@@ -130,13 +135,7 @@ TEST(Corpus, EveryProgressiveAndArithmeticJpegWithModernOn) {
         bool today = starts(e.variant, "progressive") || starts(e.variant, "arith-");
         if (!today) continue;
         SCOPED_TRACE(e.path);
-        auto file = readFile(corpus + "/" + e.path);
-        Harness h;
-        h.request.depth = sources::DisplayDepth::depth24;
-        Result r = h.run(file);
-        if (!r.ok) {
-            EXPECT_FALSE(r.failure.empty()) << "a refusal says why";
-        }
+        Result r = decodeAt24(corpus, e);
         if (e.expected != "valid") continue;
         if (e.variant.find(" 12-bit") != std::string::npos) {
             EXPECT_EQ(r.failure, "Unsupported JPEG data precision 12");
