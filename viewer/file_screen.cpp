@@ -303,7 +303,7 @@ void keepCursorInRange() {
 // With noList every pass is an Enter, unless Esc waits in the keyboard buffer; any other waiting
 // key is dropped.
 uint16_t noListKey() {
-    if (pc::peekw(0x40, 0x1A) != pc::peekw(0x40, 0x1C)) {
+    if (sources::biosKeyboard().keyWaiting()) {
         if (settings::readKey() == settings::kKeyEsc) return settings::kKeyEsc;
     }
     return settings::kKeyEnter;
