@@ -2,8 +2,8 @@
 // panel (custom modes, fill colour, help, the defaults), and the rest belong to the panel that
 // has the focus. Typed values are read with readLine and taken as numbers without range checks.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "display/mode_catalogue.h"
