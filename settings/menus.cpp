@@ -230,6 +230,20 @@ int otherDefaultsKey(uint16_t key, void (*releaseList)()) {
     }
 }
 
+// ---- Sort order ---------------------------------------------------------------------------------
+
+const char* sortKeyLabel(int16_t key) {
+    static const char* const labels[] = {"unsorted ", "name     ", "date     ", "file size", "pic. size"};
+    return key >= 0 && key < 5 ? labels[key] : nullptr;
+}
+
+int16_t sortKeyChoice(uint16_t key) {
+    const char* const letters = "UNDFP";  // in the order of the sort keys
+    const int c = key < 0x100 ? std::toupper(key) : 0;
+    const char* at = c ? std::strchr(letters, c) : nullptr;
+    return at ? int16_t(at - letters) : int16_t(-1);
+}
+
 // ---- Masks ------------------------------------------------------------------------------------------
 
 int editMasks() {

@@ -41,6 +41,11 @@ void otherDefaultsScreen();
 // none and passes nullptr.
 int otherDefaultsKey(uint16_t key, void (*releaseList)() = nullptr);
 
+// The sort menu's label of a sort key (nine characters), nullptr for a value outside the keys.
+const char* sortKeyLabel(int16_t key);
+// The sort key a typed letter chooses (U, N, D, F, P), -1 for any other key.
+int16_t sortKeyChoice(uint16_t key);
+
 // Edits the eight masks in place; 1 when a mask was changed or deleted.
 int editMasks();
 

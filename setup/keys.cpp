@@ -2,8 +2,8 @@
 // panel (custom modes, fill colour, help, the defaults), and the rest belong to the panel that
 // has the focus. Typed values are read with readLine and taken as numbers without range checks.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "display/mode_catalogue.h"
@@ -16,9 +16,6 @@
 namespace setup {
 
 namespace {
-
-constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00, kIns = 0x5200, kDel = 0x5300;
-constexpr uint16_t kF1 = 0x3B00, kF3 = 0x3D00, kF4 = 0x3E00, kF5 = 0x3F00, kF6 = 0x4000, kF7 = 0x4100;
 
 settings::ViewerSettings& vs() { return settings::state.vs; }
 
@@ -160,20 +157,18 @@ void fileMasks() {
 }
 
 void sortMethod() {
-    static const char* const kLabels[5] = {"unsorted ", "name     ", "date     ", "file size", "pic. size"};
     openBox(40, 10);
     const int16_t start = vs().sortKey;
     for (;;) {
         pc::clrscr();
         pc::cputs("File list sorting: ");
-        pc::cputs(vs().sortKey >= 0 && vs().sortKey < 5 ? kLabels[vs().sortKey] : "?        ");
+        const char* label = settings::sortKeyLabel(vs().sortKey);
+        pc::cputs(label ? label : "?        ");
         pc::cputs("\r\nchoose: {U,N P,F,D,RTN}\r\n");
         uint16_t key = settings::readKey();
-        const char* choices = "UNDFP";
-        const char* at = key < 0x100 && key != 0 ? std::strchr(choices, std::toupper(key)) : nullptr;
-        if (at) {
-            static const int16_t kValues[5] = {0, 1, 2, 3, 4};
-            vs().sortKey = kValues[at - choices];
+        const int16_t chosen = settings::sortKeyChoice(key);
+        if (chosen >= 0) {
+            vs().sortKey = chosen;
             continue;
         }
         if (key == settings::kKeyEsc) vs().sortKey = start;
@@ -202,28 +197,22 @@ bool anyPanelKey(uint16_t key) {
         customVideoMode();
     } else if (c == 'F') {
         fillColour();
-    } else if (key == kF1) {
+    } else if (key == settings::kKeyF1) {
         help();
-    } else if (key == kF3) {
+    } else if (key == settings::kKeyF3) {
         viewingDefaults();
-    } else if (key == kF4) {
+    } else if (key == settings::kKeyF4) {
         fileMasks();
-    } else if (key == kF5) {
+    } else if (key == settings::kKeyF5) {
         sortMethod();
-    } else if (key == kF6) {
+    } else if (key == settings::kKeyF6) {
         startPath();
-    } else if (key == kF7) {
+    } else if (key == settings::kKeyF7) {
         otherDefaults();
     } else {
         return false;
     }
     return true;
-}
-
-int16_t countCardModes() {
-    int16_t n = 0;
-    while (n < kSelectedSlots && session.cardModes[size_t(n)] >= 0) ++n;
-    return n;
 }
 
 bool selectedListEmpty() {
@@ -233,10 +222,10 @@ bool selectedListEmpty() {
 }
 
 void cardListKey(uint16_t key) {
-    if (key == kUp) {
+    if (key == settings::kKeyUp) {
         session.currentCard = int16_t(session.currentCard <= 0 ? display::cardCount - 1 : session.currentCard - 1);
         session.modeCursor = 0;
-    } else if (key == kDown) {
+    } else if (key == settings::kKeyDown) {
         session.currentCard = int16_t(session.currentCard >= display::cardCount - 1 ? 0 : session.currentCard + 1);
         session.modeCursor = 0;
     }
@@ -246,18 +235,19 @@ void cardModesKey(uint16_t key) {
     buildCardModes();
     const bool empty = countCardModes() == 0;
     int16_t& cursor = session.modeCursor;
-    if (key == kUp || key == kLeft || key == kDown || key == kRight) {
+    if (key == settings::kKeyUp || key == settings::kKeyLeft || key == settings::kKeyDown ||
+        key == settings::kKeyRight) {
         if (empty) return;
-        const int step = (key == kUp || key == kLeft) ? -1 : 1;
+        const int step = (key == settings::kKeyUp || key == settings::kKeyLeft) ? -1 : 1;
         do cursor = int16_t((cursor + step + kSelectedSlots) % kSelectedSlots);
         while (session.cardModes[size_t(cursor)] < 0);
         return;
     }
     const int16_t row = session.cardModes[size_t(cursor)];
-    if (key == kIns) {
+    if (key == settings::kKeyIns) {
         if (row >= 0) insertSelectedMode(row, false);
         session.changed = true;
-    } else if (key == kDel) {
+    } else if (key == settings::kKeyDel) {
         for (int i = 0; i < kSelectedSlots && row >= 0; ++i)
             if (detection.selectedModes[size_t(i)] == row) {
                 removeSelectedSlot(i);
@@ -280,12 +270,12 @@ void selectedModesKey(uint16_t key) {
         else if (row >= 0)
             vs().lockedHeight = display::modeCatalogue[size_t(row)].height;
         session.changed = true;
-    } else if (key == kUp || key == kDown) {
-        const int step = key == kUp ? -1 : 1;
+    } else if (key == settings::kKeyUp || key == settings::kKeyDown) {
+        const int step = key == settings::kKeyUp ? -1 : 1;
         const bool empty = selectedListEmpty();
         do cursor = int16_t((cursor + step + kSelectedSlots) % kSelectedSlots);
         while (!empty && detection.selectedModes[size_t(cursor)] < 0);
-    } else if (key == kDel) {
+    } else if (key == settings::kKeyDel) {
         removeSelectedSlot(cursor);
         session.changed = true;
         if (detection.selectedModes[size_t(cursor)] < 0) cursor = 0;

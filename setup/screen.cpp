@@ -120,8 +120,7 @@ void drawCardModes(int top, int bottom, bool showContents) {
     setColours(pc::lightGrey, false);
     pc::cputs("  X  , Y   ,  mode , #       X   ,  Y  ,  mode , #  ");
 
-    int count = 0;
-    while (count < kSelectedSlots && session.cardModes[size_t(count)] >= 0) ++count;
+    const int count = countCardModes();
     const int lines = (count + 1) / 2, rows = bottom - top - 2;
     const int first = firstShown(lines, rows, session.modeCursor / 2);
     for (int line = first; line < lines && line - first < rows; ++line) {
@@ -179,6 +178,12 @@ void buildCardModes() {
         if (m.card < 0) break;  // the closing row
         if (m.card == session.currentCard && m.width > 0) session.cardModes[size_t(n++)] = int16_t(row);
     }
+}
+
+int16_t countCardModes() {
+    int16_t n = 0;
+    while (n < kSelectedSlots && session.cardModes[size_t(n)] >= 0) ++n;
+    return n;
 }
 
 void drawScreen() {

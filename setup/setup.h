@@ -58,6 +58,8 @@ void testMode(int row);
 
 // Rebuilds cardModes for currentCard.
 void buildCardModes();
+// The number of rows in cardModes.
+int16_t countCardModes();
 // Draws the whole screen from the session.
 void drawScreen();
 // Applies one key; false when the program ends (Esc in the card list).

@@ -4,6 +4,8 @@
 // an option that takes a value consumes the next argument whatever it looks like. Response-file
 // lines are handed over as a vector of their first word and the rest of the line, so a value
 // always stands on the same line as its option.
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -79,11 +81,7 @@ std::string slideName(const char* argument) {
     if (cut == std::string::npos) return a;
     std::string dir = a.substr(0, cut + 1), path = settings::state.currentPath;
     if (dir.back() == ':') dir += '\\';
-    auto upper = [](std::string s) {
-        for (char& ch : s) ch = char(std::toupper(uint8_t(ch)));
-        return s;
-    };
-    return upper(dir) == upper(path) ? a.substr(cut + 1) : std::string();
+    return strcasecmp(dir.c_str(), path.c_str()) == 0 ? a.substr(cut + 1) : std::string();
 }
 
 void addSlide(const char* argument) {

@@ -166,20 +166,19 @@ void driveBox() {
 }
 
 void sortBox() {
-    static const char* const names[] = {"unsorted ", "name     ", "date     ", "file size", "pic. size"};
     settings::openTextBox(40, 10);
     const int16_t remembered = vs().sortKey;
     bool escaped = false;
     for (;;) {
         pc::gotoxy(1, 1);
         pc::cputs("File list sorting: ");
-        pc::cputs(vs().sortKey >= 0 && vs().sortKey <= 4 ? names[vs().sortKey] : "         ");
+        const char* label = settings::sortKeyLabel(vs().sortKey);
+        pc::cputs(label ? label : "         ");
         pc::cputs("\r\nchoose: {U,N P,F,D,RTN}\r\n");
         const uint16_t key = settings::readKey();
-        const int c = key < 0x100 ? std::toupper(key) : 0;
-        const char* const keys = "UNDFP";
-        if (c && std::strchr(keys, c)) {
-            vs().sortKey = int16_t(std::strchr(keys, c) - keys);
+        const int16_t chosen = settings::sortKeyChoice(key);
+        if (chosen >= 0) {
+            vs().sortKey = chosen;
             continue;
         }
         escaped = key == settings::kKeyEsc;
@@ -251,14 +250,14 @@ struct KeyBinding {
 };
 
 const KeyBinding kKeys[] = {
-    {kKeyUp, [] { moveCursor(-1); }},
-    {kKeyDown, [] { moveCursor(1); }},
-    {kKeyLeft, columnLeft},
-    {kKeyRight, columnRight},
-    {kKeyPgUp, [] { moveCursor(-layout().visibleEntries); }},
-    {kKeyPgDn, [] { moveCursor(layout().visibleEntries); }},
-    {kKeyHome, [] { fileScreen.cursor = 0; }},
-    {kKeyEnd, [] { fileScreen.cursor = entryCount(); }},
+    {settings::kKeyUp, [] { moveCursor(-1); }},
+    {settings::kKeyDown, [] { moveCursor(1); }},
+    {settings::kKeyLeft, columnLeft},
+    {settings::kKeyRight, columnRight},
+    {settings::kKeyPgUp, [] { moveCursor(-layout().visibleEntries); }},
+    {settings::kKeyPgDn, [] { moveCursor(layout().visibleEntries); }},
+    {settings::kKeyHome, [] { fileScreen.cursor = 0; }},
+    {settings::kKeyEnd, [] { fileScreen.cursor = entryCount(); }},
     {settings::kKeyEnter, enterEntry},
     {settings::kKeyEsc, [] { fileScreen.quit = 1; }},
     {' ', toggleMark},
@@ -271,13 +270,13 @@ const KeyBinding kKeys[] = {
      }},
     {'s', slideShow},
     {settings::kKeyDel, deleteUnderCursor},
-    {kKeyF1, helpBox},
-    {kKeyF2, driveBox},
-    {kKeyF3, viewingDefaults},
-    {kKeyF4, masks},
-    {kKeyF5, sortBox},
-    {kKeyF6, pathBox},
-    {kKeyF7, otherDefaults},
+    {settings::kKeyF1, helpBox},
+    {settings::kKeyF2, driveBox},
+    {settings::kKeyF3, viewingDefaults},
+    {settings::kKeyF4, masks},
+    {settings::kKeyF5, sortBox},
+    {settings::kKeyF6, pathBox},
+    {settings::kKeyF7, otherDefaults},
 };
 
 // Step 2.5: the cursor stays on an entry and on the screen; leaving the screen scrolls so that the
@@ -304,7 +303,7 @@ void keepCursorInRange() {
 // With noList every pass is an Enter, unless Esc waits in the keyboard buffer; any other waiting
 // key is dropped.
 uint16_t noListKey() {
-    if (pc::peekw(0x40, 0x1A) != pc::peekw(0x40, 0x1C)) {
+    if (sources::biosKeyboard().keyWaiting()) {
         if (settings::readKey() == settings::kKeyEsc) return settings::kKeyEsc;
     }
     return settings::kKeyEnter;

@@ -141,8 +141,8 @@ void videoModeMenu(DecodeSession& s) {
         settings::PictureFacts facts;
         facts.jpeg = isJpeg();
         facts.panningInEffect = display::screenWriter.keepRows != 0;
-        facts.shrink = &settings::state.currentShrink;
-        // The menu shows this picture's divisor, not one left by an earlier picture or key.
+        // The menu shows and steps this picture's divisor (as currentShrink), not one left by an
+        // earlier picture or key.
         settings::state.currentShrink = int16_t(display::viewGeometry.shrink);
         pc::textcolor(pc::lightGrey);
         previewMenuScreen(0, isJpeg() ? 1 : 0, &facts);
@@ -168,18 +168,17 @@ void videoModeMenu(DecodeSession& s) {
                 vs().lockedHeight =
                     vs().lockedHeight != -1 ? int16_t(-1) : slotMode(cands[size_t(picture.candidateCursor)]).height;
                 break;
-            case 0x3B00:  // F1
+            case settings::kKeyF1:
                 showMenuHelp();
                 redisplay = true;
                 break;
-            case 0x4800:  // Up
+            case settings::kKeyUp:
                 picture.candidateCursor = int16_t(picture.candidateCursor > 0 ? picture.candidateCursor - 1 : last);
                 break;
-            case 0x5000:  // Down
+            case settings::kKeyDown:
                 picture.candidateCursor = int16_t(picture.candidateCursor < last ? picture.candidateCursor + 1 : 0);
                 break;
             default: {
-                settings::state.currentShrink = int16_t(display::viewGeometry.shrink);
                 int r = previewMenuKey(key, 0, &facts);
                 display::viewGeometry.shrink = settings::state.currentShrink;
                 if (r >= 1) redisplay = true;

@@ -24,10 +24,6 @@ settings::ViewerSettings& vs() { return settings::state.vs; }
 display::ViewGeometry& geo() { return display::viewGeometry; }
 display::PaletteState& pal() { return display::palette; }
 
-constexpr uint16_t kF1 = 0x3B00, kF10 = 0x4400;
-constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
-constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00;
-
 bool keeping() { return display::screenWriter.keepRows; }
 bool modeSteppingAllowed() { return vs().lockedHeight == -1 && !vs().has(settings::lockModeForShrink); }
 
@@ -251,14 +247,14 @@ constexpr ViewKeyBinding kViewKeys[] = {
     {'d', forgetKey, 0},
     {'R', resetColoursKey, 0},
     {'r', refreshKey, 0},
-    {kUp, panKey, panUp},
-    {kDown, panKey, panDown},
-    {kLeft, panKey, panLeft},
-    {kRight, panKey, panRight},
-    {kPgUp, brightnessKey, +1},
-    {kPgDn, brightnessKey, -1},
-    {kHome, contrastKey, +4},
-    {kEnd, contrastKey, -4},
+    {settings::kKeyUp, panKey, panUp},
+    {settings::kKeyDown, panKey, panDown},
+    {settings::kKeyLeft, panKey, panLeft},
+    {settings::kKeyRight, panKey, panRight},
+    {settings::kKeyPgUp, brightnessKey, +1},
+    {settings::kKeyPgDn, brightnessKey, -1},
+    {settings::kKeyHome, contrastKey, +4},
+    {settings::kKeyEnd, contrastKey, -4},
     {'7', offset1Key, +4},
     {'1', offset1Key, -4},
     {'4', offset1Key, 0},
@@ -307,7 +303,8 @@ void endPicture(sources::DecodeSession&) {
     for (;;) {
         w.redrawInterruptible = 1;
         uint16_t key = settings::readKey();
-        if (key >= kF1 && key <= kF10 && (key & 0xFF) == 0) m = (key >> 8) - (kF1 >> 8) + 1;
+        if (key >= settings::kKeyF1 && key <= settings::kKeyF10 && (key & 0xFF) == 0)
+            m = (key >> 8) - (settings::kKeyF1 >> 8) + 1;
         unsigned changed = actOnViewKey(key, m);
         if (changed & leavePicture) return;
         if (changed & changedGeometry) w.redrawInterruptible = 0;

@@ -47,6 +47,40 @@ bool readPnm(const std::string& path, uint32_t& w, uint32_t& h, std::vector<uint
 
 bool starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The entry decoded for a 24-bit screen; a refusal must say why.
+Result decodeAt24(const std::string& corpus, const Entry& e) {
+    Harness h;
+    h.request.depth = sources::DisplayDepth::depth24;
+    Result r = h.run(readFile(corpus + "/" + e.path));
+    if (!r.ok) {
+        EXPECT_FALSE(r.failure.empty()) << "a refusal says why";
+    }
+    return r;
+}
+
+// Within the JPEG tolerance of the reference decode: no level more than 4 off, and under one
+// level off on average.
+void expectNearReference(const Result& r, uint32_t w, uint32_t hgt, const std::vector<uint8_t>& ref) {
+    ASSERT_EQ(r.width, w);
+    ASSERT_EQ(r.height, hgt);
+    int maxDiff = 0;
+    double sum = 0;
+    bool grey = r.bytesPerPixel == 1;
+    for (uint32_t y = 0; y < hgt; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int ours = grey ? r.pixels[size_t(y) * w + x] : r.channel(x, y, c);
+                int d = std::abs(ours - ref[(size_t(y) * w + x) * 3 + c]);
+                maxDiff = std::max(maxDiff, d);
+                sum += d;
+            }
+    EXPECT_LE(maxDiff, 4);
+    // A mean over a handful of pixels says nothing (a 1x1 picture one level off has mean 1).
+    if (size_t(w) * hgt >= 64) {
+        EXPECT_LT(sum / (3.0 * w * hgt), 1.0);
+    }
+}
+
 }  // namespace
 
 TEST(Corpus, EveryJpeg) {
@@ -57,13 +91,7 @@ TEST(Corpus, EveryJpeg) {
     int compared = 0;
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.path);
-        auto file = readFile(corpus + "/" + e.path);
-        Harness h;
-        h.request.depth = sources::DisplayDepth::depth24;
-        Result r = h.run(file);
-        if (!r.ok) {
-            EXPECT_FALSE(r.failure.empty()) << "a refusal says why";
-        }
+        Result r = decodeAt24(corpus, e);
         if (e.expected != "valid") continue;
         if (starts(e.variant, "progressive")) {
             EXPECT_EQ(r.failure, "Unsupported SOF marker type 0xc2");
@@ -87,24 +115,7 @@ TEST(Corpus, EveryJpeg) {
                 EXPECT_TRUE(std::all_of(r.rowWrites.begin(), r.rowWrites.end(), [](int n) { return n == 1; }));
                 continue;
             }
-            ASSERT_EQ(r.width, w);
-            ASSERT_EQ(r.height, hgt);
-            int maxDiff = 0;
-            double sum = 0;
-            bool grey = r.bytesPerPixel == 1;
-            for (uint32_t y = 0; y < hgt; ++y)
-                for (uint32_t x = 0; x < w; ++x)
-                    for (int c = 0; c < 3; ++c) {
-                        int ours = grey ? r.pixels[size_t(y) * w + x] : r.channel(x, y, c);
-                        int d = std::abs(ours - ref[(size_t(y) * w + x) * 3 + c]);
-                        maxDiff = std::max(maxDiff, d);
-                        sum += d;
-                    }
-            EXPECT_LE(maxDiff, 4);
-            // A mean over a handful of pixels says nothing (a 1x1 picture one level off has mean 1).
-            if (size_t(w) * hgt >= 64) {
-                EXPECT_LT(sum / (3.0 * w * hgt), 1.0);
-            }
+            ASSERT_NO_FATAL_FAILURE(expectNearReference(r, w, hgt, ref));
             ++compared;
         }
     }
@@ -124,13 +135,7 @@ TEST(Corpus, EveryProgressiveAndArithmeticJpegWithModernOn) {
         bool today = starts(e.variant, "progressive") || starts(e.variant, "arith-");
         if (!today) continue;
         SCOPED_TRACE(e.path);
-        auto file = readFile(corpus + "/" + e.path);
-        Harness h;
-        h.request.depth = sources::DisplayDepth::depth24;
-        Result r = h.run(file);
-        if (!r.ok) {
-            EXPECT_FALSE(r.failure.empty()) << "a refusal says why";
-        }
+        Result r = decodeAt24(corpus, e);
         if (e.expected != "valid") continue;
         if (e.variant.find(" 12-bit") != std::string::npos) {
             EXPECT_EQ(r.failure, "Unsupported JPEG data precision 12");
@@ -142,23 +147,7 @@ TEST(Corpus, EveryProgressiveAndArithmeticJpegWithModernOn) {
         uint32_t w = 0, hgt = 0;
         std::vector<uint8_t> ref;
         ASSERT_TRUE(readPnm(corpus + "/" + e.ref, w, hgt, ref));
-        ASSERT_EQ(r.width, w);
-        ASSERT_EQ(r.height, hgt);
-        int maxDiff = 0;
-        double sum = 0;
-        bool grey = r.bytesPerPixel == 1;
-        for (uint32_t y = 0; y < hgt; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    int ours = grey ? r.pixels[size_t(y) * w + x] : r.channel(x, y, c);
-                    int d = std::abs(ours - ref[(size_t(y) * w + x) * 3 + c]);
-                    maxDiff = std::max(maxDiff, d);
-                    sum += d;
-                }
-        EXPECT_LE(maxDiff, 4);
-        if (size_t(w) * hgt >= 64) {
-            EXPECT_LT(sum / (3.0 * w * hgt), 1.0);
-        }
+        ASSERT_NO_FATAL_FAILURE(expectNearReference(r, w, hgt, ref));
         ++compared;
     }
     if (old)

@@ -53,31 +53,9 @@ TEST_F(DosFixture, EveryReaderReadsThroughTheDosLayer) {
     Bytes bmp = Bytes().str("BM").le32(0).le32(0).le32(54).le32(40).le32(1).le32(1).le16(1).le16(24).fill(24, 0);
     write("one.bmp", bmp.u8(1).u8(2).u8(3).u8(0));
     // 1x1 GIF, index 1 of a 2-entry table: codes 4 (clear), 1, 5 (end) at 3 bits.
-    write("one.gif", Bytes()
-                         .str("GIF87a")
-                         .le16(1)
-                         .le16(1)
-                         .u8(0x80)
-                         .u8(0)
-                         .u8(0)
-                         .u8(0)
-                         .u8(0)
-                         .u8(0)
-                         .u8(9)
-                         .u8(8)
-                         .u8(7)
-                         .u8(',')
-                         .le16(0)
-                         .le16(0)
-                         .le16(1)
-                         .le16(1)
-                         .u8(0)
-                         .u8(2)
-                         .u8(2)
-                         .u8(0x4C)
-                         .u8(0x01)
-                         .u8(0)
-                         .u8(';'));
+    Bytes gif = Bytes().str("GIF87a").le16(1).le16(1).u8(0x80).u8(0).u8(0).u8(0).u8(0).u8(0).u8(9).u8(8).u8(7);
+    gif.u8(',').le16(0).le16(0).le16(1).le16(1).u8(0).u8(2).u8(2).u8(0x4C).u8(0x01).u8(0).u8(';');
+    write("one.gif", gif);
 
     auto r = decodeFile("C:\\GREY.PGM");
     ASSERT_TRUE(r.ok) << r.message;

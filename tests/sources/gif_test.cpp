@@ -76,7 +76,7 @@ Bytes subBlocks(const std::vector<uint8_t>& data, size_t blockSize = 255) {
     return b;
 }
 
-struct GifSpec {
+struct GifPicture {
     int width = 4, height = 2;
     int globalBits = 1;  // table length 2 << bits; -1: no global table
     int localBits = -1;  // -1: no local table
@@ -87,7 +87,7 @@ struct GifSpec {
     size_t blockSize = 255;  // bytes per data sub-block
 };
 
-Bytes makeGif(const GifSpec& g) {
+Bytes makeGif(const GifPicture& g) {
     Bytes b;
     b.str("GIF89a").le16(g.width).le16(g.height);
     b.u8(g.globalBits >= 0 ? 0x80 | g.globalBits : 0).u8(0).u8(0);  // flags, background, aspect
@@ -107,7 +107,7 @@ Bytes makeGif(const GifSpec& g) {
 }
 
 TEST(Gif, PlainImageRowsAndColormap) {
-    GifSpec g;
+    GifPicture g;
     g.pixels = {0, 1, 2, 3, 3, 2, 1, 0};
     auto r = decodeBytes(makeGif(g));
     ASSERT_TRUE(r.ok) << r.message;
@@ -130,7 +130,7 @@ TEST(Gif, InterlacedRowsArePlacedForEveryHeight) {
     const std::map<int, std::vector<int32_t>> expected = {
         {1, {0}}, {2, {0, 1}}, {3, {0, 2, 1}}, {4, {0, 2, 1, 3}}, {9, {0, 8, 4, 2, 6, 1, 3, 5, 7}}};
     for (auto& [height, order] : expected) {
-        GifSpec g;
+        GifPicture g;
         g.width = 2;
         g.height = height;
         g.interlaced = true;
@@ -152,7 +152,7 @@ TEST(Gif, InterlacedRowsArePlacedForEveryHeight) {
 
 // Code size 11 starts at 12-bit codes and fills the table to 4096; 12 is refused.
 TEST(Gif, CodeSizeElevenWorksAndTwelveIsRefused) {
-    GifSpec g;
+    GifPicture g;
     g.width = 300;
     g.height = 40;
     g.globalBits = 7;
@@ -168,7 +168,7 @@ TEST(Gif, CodeSizeElevenWorksAndTwelveIsRefused) {
     for (size_t i = 0; i < g.pixels.size(); ++i) ASSERT_EQ(r.samples[i * 3], g.pixels[i]) << i;
 
     // A long run of code size 2 crosses every code-size step up to 12 and a table reset.
-    GifSpec big;
+    GifPicture big;
     big.width = 200;
     big.height = 200;
     for (int i = 0; i < big.width * big.height; ++i) {
@@ -179,7 +179,7 @@ TEST(Gif, CodeSizeElevenWorksAndTwelveIsRefused) {
     ASSERT_TRUE(r.ok) << r.message;
     for (size_t i = 0; i < big.pixels.size(); ++i) ASSERT_EQ(r.samples[i * 3], big.pixels[i]) << i;
 
-    GifSpec twelve = g;
+    GifPicture twelve = g;
     twelve.minCodeSize = 12;
     twelve.pixels = {0};
     twelve.width = twelve.height = 1;
@@ -191,7 +191,7 @@ TEST(Gif, CodeSizeElevenWorksAndTwelveIsRefused) {
 // Short sub-blocks are legal: a 9-bit code may then span three of them.
 TEST(Gif, CodesSpanningSeveralShortSubBlocks) {
     for (size_t blockSize : {size_t(1), size_t(2), size_t(3)}) {
-        GifSpec g;
+        GifPicture g;
         g.width = 8;
         g.height = 8;
         g.globalBits = 7;
@@ -208,7 +208,7 @@ TEST(Gif, CodesSpanningSeveralShortSubBlocks) {
 
 TEST(Gif, ColourTables) {
     // No table at all: 2 << n entries, all zero (black).
-    GifSpec none;
+    GifPicture none;
     none.globalBits = -1;
     Bytes file = makeGif(none);
     file[10] = 0x02;  // screen flags: no table, n = 2
@@ -218,7 +218,7 @@ TEST(Gif, ColourTables) {
     for (uint8_t v : r.colormap) EXPECT_EQ(v, 0);
 
     // A local table of 4 replaces the first 4 global entries; the rest keep the global values.
-    GifSpec local;
+    GifPicture local;
     local.globalBits = 2;  // 8 entries
     local.localBits = 1;   // 4 entries
     r = decodeBytes(makeGif(local));
@@ -230,7 +230,7 @@ TEST(Gif, ColourTables) {
 }
 
 TEST(Gif, ExtensionsAndStrayBytesBeforeTheImageAreSkipped) {
-    GifSpec g;
+    GifPicture g;
     // Graphic control extension (transparency set), a comment, and a stray byte.
     g.extensions.u8('!').u8(0xF9).u8(4).u8(1).le16(10).u8(2).u8(0);
     g.extensions.u8('!').u8(0xFE).u8(3).str("abc").u8(0);
@@ -244,7 +244,7 @@ TEST(Gif, ExtensionsAndStrayBytesBeforeTheImageAreSkipped) {
 }
 
 TEST(Gif, CodeStreamEndingEarlyLeavesZerosAndOneShownWarning) {
-    GifSpec g;
+    GifPicture g;
     g.width = 4;
     g.height = 4;
     std::vector<uint8_t> half = {1, 2, 3, 1, 2, 3, 1, 2};
@@ -304,24 +304,9 @@ TEST(Gif, HeaderFailures) {
     cases.push_back({"code size 1",
                      Bytes().str("GIF89a").le16(1).le16(1).u8(0).u8(0).u8(0).u8(',').fill(8, 0).u8(0).u8(1),
                      "Bogus codesize 1"});
-    cases.push_back({"cut in a sub-block",
-                     Bytes()
-                         .str("GIF89a")
-                         .le16(1)
-                         .le16(1)
-                         .u8(0)
-                         .u8(0)
-                         .u8(0)
-                         .u8(',')
-                         .le16(0)
-                         .le16(0)
-                         .le16(1)
-                         .le16(1)
-                         .u8(0)
-                         .u8(2)
-                         .u8(10)
-                         .u8(4),
-                     "Premature EOF in GIF file"});
+    Bytes cut = Bytes().str("GIF89a").le16(1).le16(1).u8(0).u8(0).u8(0);
+    cut.u8(',').le16(0).le16(0).le16(1).le16(1).u8(0).u8(2).u8(10).u8(4);  // a 10-byte sub-block holding one
+    cases.push_back({"cut in a sub-block", cut, "Premature EOF in GIF file"});
     for (auto& c : cases) {
         auto r = decodeBytes(c.file);
         EXPECT_FALSE(r.ok) << c.name;
@@ -330,11 +315,11 @@ TEST(Gif, HeaderFailures) {
 }
 
 TEST(Gif, OnlyTheFirstImageIsRead) {
-    GifSpec g;
+    GifPicture g;
     g.pixels = {3, 3, 3, 3, 3, 3, 3, 3};
     Bytes file = makeGif(g);
-    file.pop_back();  // trailer
-    GifSpec second;   // a second image with other pixels, then garbage instead of a trailer
+    file.pop_back();    // trailer
+    GifPicture second;  // a second image with other pixels, then garbage instead of a trailer
     second.pixels = {0, 0, 0, 0, 0, 0, 0, 0};
     Bytes other = makeGif(second);
     file.insert(file.end(), other.begin() + 13 + 12, other.end());

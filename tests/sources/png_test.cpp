@@ -109,7 +109,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PngCorpus);
 
 // ---- Files written here -----------------------------------------------------------------------
 
-struct PngSpec {
+struct PngPicture {
     int colourType = PNG_COLOR_TYPE_RGB;
     int depth = 8;
     bool interlaced = false;
@@ -118,7 +118,7 @@ struct PngSpec {
 };
 
 // Sample c of pixel (x, y) at the file's depth: distinct per channel, so a swap shows.
-uint32_t sampleOf(const PngSpec& p, int c, uint32_t x, uint32_t y) {
+uint32_t sampleOf(const PngPicture& p, int c, uint32_t x, uint32_t y) {
     uint32_t max = (1u << p.depth) - 1;
     return (x * 37 + y * 11 + uint32_t(c) * 101 + (x * y) % 7) % (max + 1);
 }
@@ -128,7 +128,7 @@ void appendData(png_structp png, png_bytep data, png_size_t n) {
     out->insert(out->end(), data, data + n);
 }
 
-std::vector<uint8_t> writePng(const PngSpec& p) {
+std::vector<uint8_t> writePng(const PngPicture& p) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -177,7 +177,7 @@ std::vector<uint8_t> writePng(const PngSpec& p) {
 }
 
 // What the reader must deliver for pixel (x, y): over black, 8 bits, red/green/blue.
-void expectedPixel(const PngSpec& p, uint32_t x, uint32_t y, uint8_t rgb[3]) {
+void expectedPixel(const PngPicture& p, uint32_t x, uint32_t y, uint8_t rgb[3]) {
     uint32_t max = (1u << p.depth) - 1;
     auto eight = [&](uint64_t v, uint64_t a) { return uint8_t((v * a * 255 + max * max / 2) / (uint64_t(max) * max)); };
     switch (p.colourType) {
@@ -205,7 +205,7 @@ TEST(PngRoads, EachKindTakesItsRoadWithItsPixels) {
     ModernOn on;
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngPicture picture;
         bool colormap;
         int components;
     } cases[] = {
@@ -222,7 +222,7 @@ TEST(PngRoads, EachKindTakesItsRoadWithItsPixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DecodeResult r = decodeBytes(writePng(c.spec));
+        DecodeResult r = decodeBytes(writePng(c.picture));
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(r.kind, sources::SourceKind::png);
         EXPECT_EQ(r.hasColormap, c.colormap);
@@ -230,14 +230,14 @@ TEST(PngRoads, EachKindTakesItsRoadWithItsPixels) {
         EXPECT_EQ(r.rowOrder, sources::RowOrder::topDown);
         std::vector<uint8_t> got = r.rgb();
         int bad = 0;
-        for (uint32_t y = 0; y < c.spec.height; ++y)
-            for (uint32_t x = 0; x < c.spec.width; ++x) {
+        for (uint32_t y = 0; y < c.picture.height; ++y)
+            for (uint32_t x = 0; x < c.picture.width; ++x) {
                 uint8_t want[3];
-                expectedPixel(c.spec, x, y, want);
+                expectedPixel(c.picture, x, y, want);
                 for (int k = 0; k < 3; ++k)
-                    if (got[(size_t(y) * c.spec.width + x) * 3 + k] != want[k] && bad++ < 3)
+                    if (got[(size_t(y) * c.picture.width + x) * 3 + k] != want[k] && bad++ < 3)
                         ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": "
-                                      << int(got[(size_t(y) * c.spec.width + x) * 3 + k]) << " for " << int(want[k]);
+                                      << int(got[(size_t(y) * c.picture.width + x) * 3 + k]) << " for " << int(want[k]);
             }
     }
 }
@@ -250,19 +250,19 @@ TEST(PngRoads, WithoutTodaysFilesAPngIsTheJpegDecodersAndFailsAsNotAJpeg) {
 
 TEST(PngRoads, RowsStreamAndACutFileEndsWithItsMessage) {
     ModernOn on;
-    PngSpec spec;
-    spec.width = 200;
-    spec.height = 300;
-    spec.compression = 0;  // the data of 8 KB chunks, so the cut leaves whole chunks before it
-    std::vector<uint8_t> file = writePng(spec);
+    PngPicture picture;
+    picture.width = 200;
+    picture.height = 300;
+    picture.compression = 0;  // the data of 8 KB chunks, so the cut leaves whole chunks before it
+    std::vector<uint8_t> file = writePng(picture);
     file.resize(file.size() / 2);
     DecodeResult r = decodeBytes(file);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "Premature EOF in PNG file");
     EXPECT_GT(r.placedRows.size(), 0u) << "rows read before the cut were handed on";
 
-    spec.interlaced = true;
-    file = writePng(spec);
+    picture.interlaced = true;
+    file = writePng(picture);
     file.resize(file.size() * 3 / 4);
     r = decodeBytes(file);
     EXPECT_EQ(r.message, "Premature EOF in PNG file");
@@ -299,13 +299,13 @@ private:
 
 TEST(PngRoads, TheProgramsExitReachedInAReadEndsTheProgramNotThePicture) {
     ModernOn on;
-    PngSpec spec;
-    spec.width = 200;
-    spec.height = 300;
-    spec.compression = 0;
+    PngPicture picture;
+    picture.width = 200;
+    picture.height = 300;
+    picture.compression = 0;
     for (bool interlaced : {false, true}) {
-        spec.interlaced = interlaced;
-        std::vector<uint8_t> file = writePng(spec);
+        picture.interlaced = interlaced;
+        std::vector<uint8_t> file = writePng(picture);
         for (size_t at : {size_t(20), file.size() / 2}) {
             SCOPED_TRACE(testing::Message() << "interlaced " << interlaced << ", exit at byte " << at);
             ExitingInput input(file, at);
@@ -326,7 +326,7 @@ TEST(PngRoads, DamageAndLimits) {
     badCrc[29] ^= 0xFF;  // the IHDR chunk's checksum
     std::vector<uint8_t> notPng = good;
     notPng[1] = 'Q';
-    PngSpec big;
+    PngPicture big;
     big.width = 40000;
     big.height = 1;
     big.colourType = PNG_COLOR_TYPE_GRAY;
@@ -351,22 +351,22 @@ TEST(PngRoads, DamageAndLimits) {
 TEST(PngRoads, InterlacedPictureGoesThroughTheBackingStoreBeyondTheMemoryLimit) {
     ModernOn on;
     TempDir dir;
-    PngSpec spec;
-    spec.interlaced = true;
-    spec.width = 300;
-    spec.height = 200;
+    PngPicture picture;
+    picture.interlaced = true;
+    picture.width = 300;
+    picture.height = 200;
     DecodeOptions o;
     o.limits.memoryBytes = 100000;  // less than the 180000 bytes of the picture
     o.limits.tempDirectory = dir.path;
-    DecodeResult r = decodeBytes(writePng(spec), o);
+    DecodeResult r = decodeBytes(writePng(picture), o);
     ASSERT_TRUE(r.ok) << r.message;
     std::vector<uint8_t> got = r.rgb();
     uint8_t want[3];
-    expectedPixel(spec, 299, 199, want);
+    expectedPixel(picture, 299, 199, want);
     EXPECT_EQ(got[(199 * 300 + 299) * 3], want[0]);
     EXPECT_EQ(got[(199 * 300 + 299) * 3 + 2], want[2]);
     o.limits.backingBytes = 1000;
-    r = decodeBytes(writePng(spec), o);
+    r = decodeBytes(writePng(picture), o);
     EXPECT_EQ(r.message, "Insufficient memory (case 3)");
 }
 

@@ -17,15 +17,9 @@ enum class Exit { sigint, sigterm, runLimit };
 
 // At poll number `target` (counted from the start of the picture) it raises the signal or ends
 // the run as the headless front-end's run limit does; at a wait it types Esc.
-class ExitAtPoll : public pc::Frontend {
+class ExitAtPoll : public EscAtWaits {
 public:
-    void present(pc::Machine&) override {}
-    void pumpInput(pc::Machine& m, bool programWaits) override {
-        if (programWaits) {
-            ++waits;
-            m.bda().pushKey(kEsc);
-            return;
-        }
+    void poll(pc::Machine& m) override {
         if (++polls != target) return;
         switch (exit) {
             case Exit::sigint: m.signals().raise(pc::kSigInt); break;
@@ -36,9 +30,8 @@ public:
     void tone(pc::Machine&, uint32_t hz, uint32_t) override {
         if (hz == 45) ++errorTones;
     }
-    void finish(pc::Machine&, int) override {}
 
-    int target = 0, polls = 0, waits = 0, errorTones = 0;
+    int target = 0, polls = 0, errorTones = 0;
     Exit exit = Exit::sigint;
 };
 

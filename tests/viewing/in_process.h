@@ -22,6 +22,26 @@ namespace viewing_test {
 constexpr uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kUp = 0x4800, kDown = 0x5000, kF1 = 0x3B00;
 inline uint16_t key(char c) { return uint16_t(uint8_t(c)); }
 
+// Types Esc at every wait and counts the waits; what a test does at the other polls is its own.
+class EscAtWaits : public pc::Frontend {
+public:
+    void present(pc::Machine&) override {}
+    void pumpInput(pc::Machine& m, bool programWaits) override {
+        if (programWaits) {
+            ++waits;
+            m.bda().pushKey(kEsc);
+            return;
+        }
+        poll(m);
+    }
+    void finish(pc::Machine&, int) override {}
+
+    int waits = 0;
+
+protected:
+    virtual void poll(pc::Machine& m) = 0;
+};
+
 // Types the queued keys as the program waits; when they have run out it types Esc and notes it.
 class TypedKeys : public pc::Frontend {
 public:

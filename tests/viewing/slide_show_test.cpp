@@ -15,7 +15,7 @@ namespace {
 // (the first write after it to the sequencer, as a mode is set, or to the palette, as a picture in
 // the mode already set gets its colours), types a key at a chosen poll, and lets every poll cost a
 // millisecond so that loading takes time on the virtual clock.
-class ShowFrontend : public pc::Frontend {
+class ShowFrontend : public EscAtWaits {
 public:
     struct Done {
         uint32_t ms;
@@ -30,13 +30,7 @@ public:
             }
         });
     }
-    void present(pc::Machine&) override {}
-    void pumpInput(pc::Machine& m, bool programWaits) override {
-        if (programWaits) {
-            ++waits;
-            m.bda().pushKey(kEsc);
-            return;
-        }
+    void poll(pc::Machine& m) override {
         ++polls;
         m.clock().advance(1);
         nowMs = m.clock().millis();
@@ -53,12 +47,11 @@ public:
             ++otherTones;
         }
     }
-    void finish(pc::Machine&, int) override {}
 
     std::vector<Done> done;
     std::vector<uint32_t> modeSets;
     bool armed = true;
-    int waits = 0, polls = 0, otherTones = 0;
+    int polls = 0, otherTones = 0;
     uint32_t nowMs = 0;
     std::function<bool(const ShowFrontend&)> keyAt;
     uint16_t key = 0;
