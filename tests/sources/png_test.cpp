@@ -11,6 +11,7 @@
 
 #include "platform/pc.h"
 #include "tests/common/corpus_manifest.h"
+#include "tests/common/exiting_input.h"
 #include "tests/common/files.h"
 #include "tests/sources/decode_harness.h"
 
@@ -269,34 +270,6 @@ TEST(PngRoads, RowsStreamAndACutFileEndsWithItsMessage) {
     EXPECT_EQ(r.placedRows.size(), 0u) << "an interlaced file is read whole first";
 }
 
-// An input whose read reaches the program's exit (a signal or the run limit acting at a poll) after
-// a number of bytes, as the DOS stream can.
-class ExitingInput final : public sources::ByteInput {
-public:
-    ExitingInput(const std::vector<uint8_t>& bytes, size_t exitAt) : bytes_(bytes), exitAt_(exitAt) {}
-    int getc() override {
-        uint8_t b;
-        return read(&b, 1) == 1 ? b : -1;
-    }
-    int ungetc(int byte) override {
-        if (pos_ == 0) return -1;
-        --pos_;
-        return byte;
-    }
-    size_t read(uint8_t* dst, size_t n) override {
-        if (pos_ + n > exitAt_) pc::exitProgram(2);
-        n = std::min(n, bytes_.size() - pos_);
-        std::copy_n(bytes_.begin() + long(pos_), n, dst);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    const std::vector<uint8_t>& bytes_;
-    size_t exitAt_;
-    size_t pos_ = 0;
-};
-
 TEST(PngRoads, TheProgramsExitReachedInAReadEndsTheProgramNotThePicture) {
     ModernOn on;
     PngPicture picture;
@@ -308,7 +281,7 @@ TEST(PngRoads, TheProgramsExitReachedInAReadEndsTheProgramNotThePicture) {
         std::vector<uint8_t> file = writePng(picture);
         for (size_t at : {size_t(20), file.size() / 2}) {
             SCOPED_TRACE(testing::Message() << "interlaced " << interlaced << ", exit at byte " << at);
-            ExitingInput input(file, at);
+            testinput::ExitingInput input(file, at);
             try {
                 DecodeResult r = decodeInput(input);
                 ADD_FAILURE() << "the picture ended instead: " << r.message;
